@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx::base64 {
+
+std::string encode(std::string_view bytes);
+
+// Standard alphabet with "=" padding; any character outside the alphabet is an error.
+std::optional<std::string> decodeStrict(std::string_view text);
+
+// Skips every character outside the alphabet (line breaks, blanks, escapes) before decoding.
+// Nothing when what remains is not valid base64 (a length of 1 mod 4, or padding in the middle).
+std::optional<std::string> decodeLenient(std::string_view text);
+
+}  // namespace vx::base64

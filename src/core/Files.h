@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+// What went wrong with a file operation, as a sentence for the user; empty on success.
+struct IoResult {
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+// Writes `bytes` to a hidden temporary file in the same folder (a name starting with ".vxtmp-"
+// that folder listings never take for a record), syncs it, renames it over `path` and syncs the
+// folder: a reader sees the old file or the new one, never a part, and a crash loses neither.
+IoResult writeFileAtomically(const fs::path& path, std::string_view bytes);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readWholeFile(const fs::path& path);
+
+// True when `file`, with symbolic links and "." and ".." resolved, lies inside `folder` (also
+// resolved), compared component by component. False when either cannot be resolved.
+bool isInsideFolder(const fs::path& file, const fs::path& folder);
+
+// The lower-cased extension without the dot ("" when there is none).
+std::string lowerExtension(const fs::path& path);
+
+// ASCII lower-casing; other bytes are kept.
+std::string asciiLower(std::string_view text);
+
+}  // namespace vx

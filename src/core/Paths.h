@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+namespace vx {
+
+// Where the program keeps and finds things.
+struct Paths {
+    std::filesystem::path dataRoot;   // documents store root: $XDG_DATA_HOME/VXOffice
+    std::filesystem::path configDir;  // settings: $XDG_CONFIG_HOME/vxoffice
+    std::filesystem::path stateDir;   // window state: $XDG_STATE_HOME/vxoffice
+    std::filesystem::path www;        // the suite's pages
+    std::filesystem::path tempDir;    // this process's private temporary folder
+
+    // The XDG folders of this user (with their defaults under $HOME), the pages installed beside
+    // the running program (../share/vxoffice/www from the executable's folder) and a new private
+    // temporary folder. Creates nothing but the temporary folder.
+    static Paths forThisUser();
+
+    // The pages beside an executable in `binDir`: binDir/../share/vxoffice/www.
+    static std::filesystem::path wwwBeside(const std::filesystem::path& binDir);
+};
+
+}  // namespace vx

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vx {
+
+// A URL split into its parts as written (RFC 3986 syntax: scheme ":" ["//" authority] path
+// ["?" query] ["#" fragment]). Nothing is resolved or normalised.
+struct Url {
+    std::string scheme;  // lower-cased
+    std::string host;    // empty when there is no authority
+    std::optional<int> port;
+    std::string path;    // as written, percent escapes kept
+    std::optional<std::string> query;     // without "?"
+    std::optional<std::string> fragment;  // without "#"
+
+    // Nothing for text without a valid scheme, or with spaces or control characters.
+    static std::optional<Url> parse(std::string_view text);
+
+    // The path with percent escapes decoded.
+    std::string decodedPath() const;
+    // The query's items in order: name and value decoded ("+" is kept as written); an item with
+    // no "=" has no value.
+    std::vector<std::pair<std::string, std::optional<std::string>>> queryItems() const;
+};
+
+}  // namespace vx

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Json.h"
+#include "core/Reply.h"
+#include "platform/SchemeTask.h"
+
+namespace vx {
+
+// The frame a script message came from, as the engine saw it; page code cannot write these.
+struct FrameInfo {
+    bool isMainFrame = true;
+    std::string url;     // the frame's document URL
+    std::string origin;  // the frame's security origin, e.g. "vxoffice://app" or "null"
+};
+
+struct ScriptMessage {
+    Json body;
+    FrameInfo frame;
+};
+
+// Receives a page's message and answers it through the reply (main thread).
+using MessageHandler = std::function<void(ScriptMessage message, Reply reply)>;
+
+enum class InjectionTime { DocumentStart, DocumentEnd };
+enum class InjectedFrames { All, TopOnly };
+
+struct UserScript {
+    std::string source;
+    InjectionTime time = InjectionTime::DocumentStart;
+    InjectedFrames frames = InjectedFrames::All;
+    std::string world;  // empty: the page's own world
+};
+
+struct NamedMessageHandler {
+    std::string name;   // pages post to window.webkit.messageHandlers[name]
+    std::string world;  // empty: the page's own world
+    MessageHandler handler;
+};
+
+struct NavigationAction {
+    std::string url;
+    bool isMainFrame = true;
+    bool opensNewWindow = false;  // a link or script that targets a new window
+};
+
+enum class NavigationPolicy { Allow, Cancel };
+
+// What a web view asks of its owner. Called on the main thread while the web view lives.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    virtual NavigationPolicy decidePolicy(const NavigationAction&) { return NavigationPolicy::Allow; }
+    virtual void didFinishNavigation() {}
+    virtual void contentProcessDidTerminate() {}
+    virtual void runAlert(const std::string& /*message*/, std::function<void()> done) { done(); }
+    virtual void runConfirm(const std::string& /*message*/, std::function<void(bool)> done) {
+        done(false);
+    }
+    virtual void runPrompt(const std::string& /*message*/, const std::string& /*defaultText*/,
+                           std::function<void(std::optional<std::string>)> done) {
+        done(std::nullopt);
+    }
+};
+
+// Everything a web view is built with; nothing of it changes afterwards.
+struct WebViewConfiguration {
+    std::shared_ptr<SchemeHandler> schemeHandler;  // serves `vxoffice`; may be empty
+    std::vector<NamedMessageHandler> messageHandlers;
+    std::vector<UserScript> userScripts;
+    WebViewDelegate* delegate = nullptr;  // must outlive the web view
+    bool inlineMediaPlayback = true;
+    bool scriptsCanOpenWindows = false;
+    bool inspectable = true;
+};
+
+// The result of a script, as JSON, or the engine's error text.
+using ScriptCompletion =
+    std::function<void(std::optional<Json> result, std::optional<std::string> error)>;
+
+class WebView {
+public:
+    virtual ~WebView() = default;
+
+    // Starts loading `url`; a load still unfinished after `timeoutSeconds` is stopped.
+    virtual void load(const std::string& url, double timeoutSeconds) = 0;
+    virtual void reload() = 0;
+    // The URL now shown; empty when nothing has loaded.
+    virtual std::string url() const = 0;
+    // Evaluates `script` in the top frame of the page, in `world` (empty: the page's own).
+    virtual void evaluate(const std::string& script, const std::string& world = {},
+                          ScriptCompletion done = nullptr) = 0;
+};
+
+}  // namespace vx

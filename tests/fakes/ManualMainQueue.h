@@ -1,0 +1,61 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <deque>
+
+#include "core/MainQueue.h"
+#include "fakes/ManualClock.h"
+
+namespace vx::test {
+
+// The main queue of a test. The thread that made it is the main thread; posted work runs only
+// when the test drains the queue, and timers only when the test advances the manual clock, so
+// "0.35 s later" happens at once and in a known order. Background threads may post and may wait
+// in `runSync` while the test pumps with `runUntil`.
+class ManualMainQueue final : public MainQueue {
+public:
+    explicit ManualMainQueue(ManualClock& clock);
+
+    void post(std::function<void()> work) override;
+    TimerId postAfter(double seconds, std::function<void()> work) override;
+    void cancel(TimerId timer) override;
+    void runSync(std::function<void()> work) override;
+    bool isMainThread() const override;
+
+    // Runs posted work until none is left (work posted meanwhile runs too). Returns how many ran.
+    int drain();
+    // Moves the clock on by `seconds`, running every timer that falls due, in time order, and
+    // draining posted work after each.
+    void advance(double seconds);
+    // Pumps posted work until `done()` holds or `timeoutSeconds` of real time pass; returns done().
+    bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10);
+    std::size_t pendingTimers() const;
+
+private:
+    bool runOne();
+
+    ManualClock& clock_;
+    std::thread::id mainThread_;
+    mutable std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> work_;
+    struct Timer {
+        std::int64_t dueMs;
+        std::function<void()> work;
+    };
+    std::map<TimerId, Timer> timers_;
+    TimerId nextTimer_ = 1;
+};
+
+// Runs background work at once on the calling thread: deterministic tests of code that would
+// otherwise hop to a pool.
+class InlineWorkQueue final : public WorkQueue {
+public:
+    void async(std::function<void()> work) override { work(); }
+};
+
+}  // namespace vx::test
