@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,11 @@ public:
     virtual void fail(SchemeError error) = 0;
 
     virtual bool stopped() const = 0;
+
+    // Called off the main thread between pieces of a long answer: returns once the engine has
+    // fewer than `bytes` of earlier pieces still unread, or the task has stopped, so that a slow
+    // reader never makes a whole file pile up in memory.
+    virtual void waitForRoom(std::size_t bytes) = 0;
 };
 
 // Serves the `vxoffice` scheme of one web view.
