@@ -13,8 +13,8 @@ namespace vx {
 enum class OfficeApp { doc, sheets, slides, pdf, lumra, orb, video, files };
 
 inline constexpr std::array<OfficeApp, 8> kAllOfficeApps = {
-    OfficeApp::doc, OfficeApp::sheets, OfficeApp::slides, OfficeApp::pdf,
-    OfficeApp::lumra, OfficeApp::orb, OfficeApp::video, OfficeApp::files};
+    OfficeApp::doc,   OfficeApp::sheets, OfficeApp::slides, OfficeApp::pdf,
+    OfficeApp::lumra, OfficeApp::orb,    OfficeApp::video,  OfficeApp::files};
 
 std::string_view rawValue(OfficeApp app);
 // The name shown to the user for a thing of the app ("Document", "Spreadsheet", ...).

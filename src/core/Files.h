@@ -18,13 +18,16 @@ struct IoResult {
 // Writes `bytes` to a hidden temporary file in the same folder (a name starting with ".vxtmp-"
 // that folder listings never take for a record), syncs it, renames it over `path` and syncs the
 // folder: a reader sees the old file or the new one, never a part, and a crash loses neither.
-IoResult writeFileAtomically(const fs::path& path, std::string_view bytes);
+// The new file gets `mode` (less the umask). On failure the old file is untouched and no
+// temporary file is left behind.
+IoResult writeFileAtomically(const fs::path& path, std::string_view bytes, int mode = 0666);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);
 
 // True when `file`, with symbolic links and "." and ".." resolved, lies inside `folder` (also
-// resolved), compared component by component. False when either cannot be resolved.
+// resolved), compared component by component. `file` need not exist yet. False when either cannot
+// be resolved, for `folder` itself, and when the path runs through a link that leads nowhere.
 bool isInsideFolder(const fs::path& file, const fs::path& folder);
 
 // The lower-cased extension without the dot ("" when there is none).

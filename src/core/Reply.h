@@ -27,7 +27,8 @@ public:
 
     void value(Json value);
     void error(std::string message);
-    // Either `value` or `error` is set; an error wins when both are.
+    // Either `value` or `error` is set; an error wins when both are, and with neither the value is
+    // null. Only the first answer counts: later ones do nothing.
     void answer(std::optional<Json> value, std::optional<std::string> error);
 
     // True until the reply has been answered (or moved from).

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,28 +9,28 @@
 
 namespace vx {
 
+class WorkerState;
+
 // One worker thread that runs its work items one at a time, in arrival order.
-// The destructor runs what is queued, then joins the thread.
+// The destructor runs what is queued, then joins the thread. Dropped by one of its own work items
+// (the last owner let go on the queue), it cannot join itself: the worker then finishes the queue
+// on its own and ends.
 class SerialQueue final : public WorkQueue {
 public:
     explicit SerialQueue(std::string label);
     ~SerialQueue() override;
 
     void async(std::function<void()> work) override;
-    // Runs `work` on the queue after everything queued before it, and waits for it.
-    // Must not be called from the queue itself.
+    // Runs `work` on the queue after everything queued before it, and waits for it; an exception
+    // of `work` comes back here. Called from the queue itself, where waiting would never end, it
+    // runs `work` at once instead.
     void sync(std::function<void()> work);
     bool isCurrent() const;
     const std::string& label() const { return label_; }
 
 private:
-    void loop();
-
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> items_;
-    bool closing_ = false;
+    std::shared_ptr<WorkerState> state_;
     std::thread thread_;
 };
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -11,8 +9,11 @@
 
 namespace vx {
 
+class WorkerState;
+
 // A small pool of worker threads for background file serving and other long reads.
-// The destructor finishes what is queued, then joins the threads.
+// The destructor finishes what is queued, then joins the threads (a worker that drops the pool
+// from its own work item finishes the queue on its own instead of joining itself).
 class ThreadPool final : public WorkQueue {
 public:
     explicit ThreadPool(unsigned threads = 4);
@@ -21,12 +22,7 @@ public:
     void async(std::function<void()> work) override;
 
 private:
-    void loop();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> items_;
-    bool closing_ = false;
+    std::shared_ptr<WorkerState> state_;
     std::vector<std::thread> threads_;
 };
 

@@ -9,7 +9,9 @@
 namespace vx {
 
 // A URL split into its parts as written (RFC 3986 syntax: scheme ":" ["//" authority] path
-// ["?" query] ["#" fragment]). Nothing is resolved or normalised.
+// ["?" query] ["#" fragment]). Nothing is resolved or normalised. In http, https, ws, wss and ftp
+// the host is read as the web engine reads it: after any run of slashes and backslashes, up to
+// the next one.
 struct Url {
     std::string scheme;  // lower-cased
     std::string host;    // empty when there is no authority

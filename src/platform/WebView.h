@@ -93,6 +93,7 @@ public:
     // The URL now shown; empty when nothing has loaded.
     virtual std::string url() const = 0;
     // Evaluates `script` in the top frame of the page, in `world` (empty: the page's own).
+    // `done` runs on the main thread, and not at all once the web view is gone.
     virtual void evaluate(const std::string& script, const std::string& world = {},
                           ScriptCompletion done = nullptr) = 0;
 };

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "core/MainQueue.h"
+#include "core/WorkQueue.h"
 #include "fakes/ManualClock.h"
 
 namespace vx::test {

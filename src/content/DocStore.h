@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/ContentSources.h"
+#include "content/OfficeApp.h"
+#include "content/RecordActs.h"
+#include "content/SampleSeeder.h"
+#include "content/SourceBlobActs.h"
+#include "content/StoreAnswer.h"
+#include "content/StoreLayout.h"
+#include "core/Clock.h"
+#include "core/Json.h"
+#include "core/MainQueue.h"
+#include "core/Reply.h"
+#include "core/SerialQueue.h"
+#include "core/Settings.h"
+
+namespace vx {
+
+// The documents store of one window: records of JSON text by app, store and key, one file each
+// under `root`. Page calls ("db") run on the store's own serial queue and are answered on the main
+// queue; the synchronous calls block their caller until the queue has run them, so they are
+// ordered with the page's acts. Two windows have two stores over the same folders.
+class DocStore final : public SourceLocator {
+  public:
+    static constexpr const char* kSamplesSettingKey = "vx.samples.v1";
+
+    // `root` is the store's folder ($XDG_DATA_HOME/VXOffice), `www` the suite's pages (for
+    // samples/seed.json). Creates the store folders.
+    DocStore(MainQueue& main, Settings& settings, std::filesystem::path root,
+             std::filesystem::path www, const Clock& clock);
+    ~DocStore() override;
+
+    static const std::map<OfficeApp, std::vector<std::string>>& allowedStores();
+    std::optional<std::filesystem::path> folder(std::optional<OfficeApp> app,
+                                                std::string_view store) const;
+    const std::filesystem::path& root() const { return layout_.root(); }
+
+    // The op "db". A body "app" that names an app replaces `app`. Returns at once; the reply is
+    // answered later on the main queue.
+    void handle(Json body, std::optional<OfficeApp> app, Reply reply);
+
+    // Synchronous record calls for native code. They wait for the store's queue and must never
+    // be called from it. Failures are silent.
+    // Writes the record under its "id" (else "k"), which must be text.
+    void put(std::optional<OfficeApp> app, std::string_view store, const Json& record);
+    // The record when it is a JSON object.
+    std::optional<Json> get(std::optional<OfficeApp> app, std::string_view store,
+                            std::string_view key);
+    void remove(std::optional<OfficeApp> app, std::string_view store, std::string_view key);
+
+    std::optional<std::filesystem::path> sourceURL(std::optional<OfficeApp> app,
+                                                   const std::string& key) const override;
+
+    // Once per user (main thread): copies www/samples/seed.json into the store and sets the
+    // samples flag. A missing or broken seed file leaves the flag unset, so the next window
+    // tries again.
+    void seedSamplesIfNeeded();
+    // Applies a parsed seed; runs on the caller's thread (the queue, from the call above).
+    void seed(const Json& seed, std::int64_t nowMs);
+
+  private:
+    struct Request {
+        std::string act;
+        std::optional<OfficeApp> app;
+        std::string store;
+        std::string key;
+        std::optional<std::string> json;
+        std::optional<std::string> b64;
+    };
+
+    StoreAnswer perform(const Request& request);
+
+    MainQueue& main_;
+    Settings& settings_;
+    std::filesystem::path www_;
+    const Clock& clock_;
+    StoreLayout layout_;
+    RecordActs records_;
+    SampleSeeder seeder_;
+    SourceBlobActs sources_;  // touched only on queue_
+    // Last, so that it is destroyed first: the work still queued runs while the rest lives.
+    SerialQueue queue_;
+};
+
+}  // namespace vx

@@ -1,0 +1,305 @@
+#include "content/LocalScheme.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "content/Base64StreamDecoder.h"
+#include "content/ByteRange.h"
+#include "content/MimeTypes.h"
+#include "content/OfficeApp.h"
+#include "content/ReadOnlyFile.h"
+#include "core/Files.h"
+#include "core/Url.h"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSourceRoute = "__vx/src";
+constexpr std::string_view kVideoPrefix = "__vx/video/";
+constexpr std::string_view kDownloadPrefix = "__vx/download/";
+constexpr std::string_view kDeckSuffix = "__audience/deck.json";
+constexpr std::string_view kIncomingPrefix = "incoming/";
+// The key "b64", a colon and the quote that opens the value.
+constexpr std::string_view kBlobMarker = "\"b64\":\"";
+
+std::vector<std::string_view> nonEmptyPieces(std::string_view path) {
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        if (end > begin) pieces.push_back(path.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return pieces;
+}
+
+struct SourceQuery {
+    std::optional<OfficeApp> app;
+    std::string key;
+};
+
+// The first "app" and the first "key" item; a missing one or one without a value gives no app
+// and the empty key.
+SourceQuery sourceQuery(const Url& url) {
+    SourceQuery query;
+    bool sawApp = false;
+    bool sawKey = false;
+    for (const auto& [name, value] : url.queryItems()) {
+        if (name == "app" && !sawApp) {
+            sawApp = true;
+            if (value) query.app = officeAppFromRawValue(*value);
+        } else if (name == "key" && !sawKey) {
+            sawKey = true;
+            query.key = value.value_or("");
+        }
+    }
+    return query;
+}
+
+}  // namespace
+
+LocalScheme::LocalScheme(MainQueue& main, WorkQueue& background, fs::path www, fs::path incomingDir,
+                         std::shared_ptr<const FileLookup> videos,
+                         std::shared_ptr<const FileLookup> downloads,
+                         std::shared_ptr<const DeckSource> deck)
+    : main_(main),
+      background_(background),
+      www_(std::move(www)),
+      incomingDir_(std::move(incomingDir)),
+      videos_(videos ? std::move(videos) : std::make_shared<NoFiles>()),
+      downloads_(downloads ? std::move(downloads) : std::make_shared<NoFiles>()),
+      deck_(deck ? std::move(deck) : std::make_shared<NoDeck>()) {}
+
+void LocalScheme::setStore(std::weak_ptr<const SourceLocator> store) {
+    store_ = std::move(store);
+}
+
+void LocalScheme::start(std::shared_ptr<SchemeTask> task) {
+    serve(task);
+}
+
+void LocalScheme::stop(const std::shared_ptr<SchemeTask>&) {
+    // Nothing to record or clear later: the task itself now says it has stopped, and every call
+    // that a background answer makes on it checks that first.
+}
+
+void LocalScheme::serve(const std::shared_ptr<SchemeTask>& task) {
+    const std::string text = task->url();
+    const std::optional<Url> url = text.empty() ? std::nullopt : Url::parse(text);
+    if (!url) {
+        task->fail(SchemeError::BadURL);
+        return;
+    }
+    std::string path = url->decodedPath();
+    if (path.empty() || path == "/") path = "/index.html";
+    const std::string relativePath = path.substr(1);
+
+    const auto pieces = nonEmptyPieces(relativePath);
+    if (std::find(pieces.begin(), pieces.end(), "..") != pieces.end()) {
+        notFound(*task);
+        return;
+    }
+    if (relativePath == kSourceRoute) {
+        serveSource(task, *url);
+        return;
+    }
+    for (const auto& [prefix, lookup, plainText] :
+         {std::tuple{kVideoPrefix, videos_.get(), false},
+          std::tuple{kDownloadPrefix, downloads_.get(), true}}) {
+        if (!relativePath.starts_with(prefix)) continue;
+        // The id is only looked up, never made part of a path here.
+        const std::optional<fs::path> file = lookup->fileURL(relativePath.substr(prefix.size()));
+        if (!file) {
+            notFound(*task);
+            return;
+        }
+        serveLibraryFile(task, *file, plainText);
+        return;
+    }
+    if (relativePath.ends_with(kDeckSuffix)) {
+        serveDeck(*task);
+        return;
+    }
+    servePlainFile(*task, relativePath);
+}
+
+void LocalScheme::notFound(SchemeTask& task) {
+    task.respond(404, {{"Content-Type", "text/plain"}});
+    task.send({});
+    task.finish();
+}
+
+void LocalScheme::serveSource(const std::shared_ptr<SchemeTask>& task, const Url& url) {
+    const SourceQuery query = sourceQuery(url);
+    const std::shared_ptr<const SourceLocator> store = store_.lock();
+    const std::optional<fs::path> file =
+        store ? store->sourceURL(query.app, query.key) : std::nullopt;
+    std::error_code error;
+    if (!file || !fs::exists(*file, error)) {
+        notFound(*task);
+        return;
+    }
+    background_.async(
+        [self = shared_from_this(), file = *file, task] { self->streamBase64Field(file, task); });
+}
+
+void LocalScheme::serveLibraryFile(const std::shared_ptr<SchemeTask>& task, const fs::path& file,
+                                   bool plainText) {
+    background_.async([self = shared_from_this(), file, range = task->header("Range"), task,
+                       plainText] { self->serveFile(file, range, task, plainText); });
+}
+
+void LocalScheme::serveDeck(SchemeTask& task) {
+    const std::string body = deck_->payload().value_or("null");
+    task.respond(200, {{"Content-Type", "application/json; charset=utf-8"},
+                       {"Content-Length", std::to_string(body.size())},
+                       {"Cache-Control", "no-store"}});
+    task.send(body);
+    task.finish();
+}
+
+void LocalScheme::servePlainFile(SchemeTask& task, const std::string& relativePath) {
+    const bool incoming = relativePath.starts_with(kIncomingPrefix);
+    fs::path file = incoming ? incomingDir_ : www_;
+    const std::string_view subPath =
+        std::string_view(relativePath).substr(incoming ? kIncomingPrefix.size() : 0);
+    for (std::string_view piece : nonEmptyPieces(subPath)) file /= piece;
+
+    // Inside by resolved components, so neither a symbolic link nor a folder whose name merely
+    // begins like www's leads out.
+    if (!isInsideFolder(file, www_) && !isInsideFolder(file, incomingDir_)) {
+        notFound(task);
+        return;
+    }
+    const std::optional<std::string> body = readWholeFile(file);
+    if (!body) {
+        notFound(task);
+        return;
+    }
+    const std::string extension = lowerExtension(file);
+    HeaderFields headers;
+    if (incoming && isPlainTextIncoming(extension)) {
+        headers = {{"Content-Type", std::string(kPlainTextUtf8)}, {"Cache-Control", "no-store"}};
+    } else {
+        headers = {{"Content-Type", std::string(mimeType(extension))},
+                   {"Cache-Control", "no-cache"}};
+    }
+    headers["Content-Length"] = std::to_string(body->size());
+    task.respond(200, headers);
+    task.send(*body);
+    task.finish();
+}
+
+void LocalScheme::serveFile(const fs::path& file, const std::optional<std::string>& range,
+                            const std::shared_ptr<SchemeTask>& task, bool plainText) {
+    const std::optional<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+    const std::optional<std::int64_t> size = opened ? opened->size() : std::nullopt;
+    if (!size || *size <= 0) {
+        onMainIfActive(task, &LocalScheme::notFound);
+        return;
+    }
+    const std::optional<ByteRange> bytes = ByteRange::forRequest(range, *size);
+    if (!bytes) {
+        onMainIfActive(task, [&](SchemeTask& t) {
+            t.respond(416, {{"Content-Range", "bytes */" + std::to_string(*size)}});
+            t.finish();
+        });
+        return;
+    }
+
+    const std::string extension = lowerExtension(file);
+    HeaderFields headers = {{"Content-Type", std::string(plainText && isPlainTextDownload(extension)
+                                                             ? kPlainTextUtf8
+                                                             : mimeType(extension))},
+                            {"Content-Length", std::to_string(bytes->length())},
+                            {"Accept-Ranges", "bytes"},
+                            {"Cache-Control", "no-store"}};
+    if (bytes->partial) {
+        headers["Content-Range"] = "bytes " + std::to_string(bytes->start) + "-" +
+                                   std::to_string(bytes->end) + "/" + std::to_string(*size);
+    }
+    const int status = bytes->partial ? 206 : 200;
+    if (!onMainIfActive(task, [&](SchemeTask& t) { t.respond(status, headers); })) return;
+
+    const auto bufferSize =
+        static_cast<std::size_t>(std::min<std::int64_t>(bytes->length(), kFilePieceBytes));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    std::int64_t offset = bytes->start;
+    std::int64_t remaining = bytes->length();
+    while (remaining > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, bufferSize));
+        task->waitForRoom(want);
+        if (task->stopped()) return;
+        const std::size_t got = opened->readAt(offset, {buffer.get(), want});
+        if (got == 0) break;
+        const std::string_view piece(buffer.get(), got);
+        if (!onMainIfActive(task, [piece](SchemeTask& t) { t.send(piece); })) return;
+        offset += static_cast<std::int64_t>(got);
+        remaining -= static_cast<std::int64_t>(got);
+    }
+    onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
+}
+
+void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<SchemeTask>& task) {
+    const std::optional<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+    if (!opened) {
+        onMainIfActive(task, &LocalScheme::notFound);
+        return;
+    }
+    std::array<char, kBlobMarkerWindow> head;
+    const std::size_t headLength = opened->readAt(0, head);
+    const std::size_t marker = std::string_view(head.data(), headLength).find(kBlobMarker);
+    if (marker == std::string_view::npos) {
+        onMainIfActive(task, &LocalScheme::notFound);
+        return;
+    }
+    const bool answered = onMainIfActive(task, [](SchemeTask& t) {
+        t.respond(200,
+                  {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}});
+    });
+    if (!answered) return;
+
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlobPieceBytes);
+    auto offset = static_cast<std::int64_t>(marker + kBlobMarker.size());
+    Base64StreamDecoder decoder;
+    for (bool lastPiece = false; !lastPiece;) {
+        const std::size_t got = opened->readAt(offset, {buffer.get(), kBlobPieceBytes});
+        offset += static_cast<std::int64_t>(got);
+        const std::string_view chunk(buffer.get(), got);
+        // The value ends at the first quote (base64 text holds none), or at the end of the file.
+        const std::size_t quote = chunk.find('"');
+        lastPiece = quote != std::string_view::npos || chunk.empty();
+        const std::optional<std::string> decoded =
+            decoder.decode(chunk.substr(0, quote), lastPiece);
+        if (!decoded) {
+            onMainIfActive(task,
+                           [](SchemeTask& t) { t.fail(SchemeError::CannotDecodeContentData); });
+            return;
+        }
+        if (decoded->empty()) continue;
+        task->waitForRoom(decoded->size());
+        if (!onMainIfActive(task, [&](SchemeTask& t) { t.send(*decoded); })) return;
+    }
+    onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
+}
+
+bool LocalScheme::onMainIfActive(const std::shared_ptr<SchemeTask>& task,
+                                 const std::function<void(SchemeTask&)>& call) {
+    bool ran = false;
+    main_.runSync([&] {
+        if (task->stopped()) return;
+        call(*task);
+        ran = true;
+    });
+    return ran;
+}
+
+}  // namespace vx

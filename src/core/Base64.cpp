@@ -1,0 +1,93 @@
+#include "core/Base64.h"
+
+#include <array>
+
+namespace vx::base64 {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::int8_t kNotInAlphabet = -1;
+
+constexpr std::array<std::int8_t, 256> makeSextets() {
+    std::array<std::int8_t, 256> sextets{};
+    for (auto& value : sextets) value = kNotInAlphabet;
+    for (int i = 0; i < 64; ++i) sextets[static_cast<unsigned char>(kAlphabet[i])] = i;
+    return sextets;
+}
+
+constexpr std::array<std::int8_t, 256> kSextets = makeSextets();
+
+std::int8_t sextetOf(char c) {
+    return kSextets[static_cast<unsigned char>(c)];
+}
+
+// Decodes alphabet characters followed by at most two "=". A last group of two or three
+// characters needs no padding; padding, when present, must complete the last group.
+std::optional<std::string> decodeClean(std::string_view text) {
+    std::size_t dataLength = text.size();
+    while (dataLength > 0 && text[dataLength - 1] == '=') --dataLength;
+    const std::size_t padding = text.size() - dataLength;
+    const std::size_t lastGroup = dataLength % 4;
+    if (lastGroup == 1) return std::nullopt;
+    if (padding > 0 && (lastGroup == 0 || lastGroup + padding != 4)) return std::nullopt;
+
+    std::string bytes;
+    bytes.reserve(dataLength / 4 * 3 + 2);
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    for (std::size_t i = 0; i < dataLength; ++i) {
+        const std::int8_t sextet = sextetOf(text[i]);
+        if (sextet == kNotInAlphabet) return std::nullopt;  // also "=" before the end
+        bits = (bits << 6) | static_cast<std::uint32_t>(sextet);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            bytes += static_cast<char>((bits >> bitCount) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string encode(std::string_view bytes) {
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t group = (static_cast<unsigned char>(bytes[i]) << 16) |
+                                    (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                                    static_cast<unsigned char>(bytes[i + 2]);
+        text += kAlphabet[(group >> 18) & 0x3F];
+        text += kAlphabet[(group >> 12) & 0x3F];
+        text += kAlphabet[(group >> 6) & 0x3F];
+        text += kAlphabet[group & 0x3F];
+    }
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        text += kAlphabet[(group >> 18) & 0x3F];
+        text += kAlphabet[(group >> 12) & 0x3F];
+        text += rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+        text += '=';
+    }
+    return text;
+}
+
+std::optional<std::string> decodeStrict(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    return decodeClean(text);
+}
+
+std::optional<std::string> decodeLenient(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        if (c == '=' || sextetOf(c) != kNotInAlphabet) kept += c;
+    }
+    return decodeClean(kept);
+}
+
+}  // namespace vx::base64

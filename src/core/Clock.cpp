@@ -1,0 +1,12 @@
+#include "core/Clock.h"
+
+#include <chrono>
+
+namespace vx {
+
+std::int64_t SystemClock::nowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace vx

@@ -1,0 +1,94 @@
+#include "core/PercentEncoding.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+#include "core/Utf8.h"
+
+namespace vx {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendEscaped(std::string& out, unsigned char byte) {
+    out += '%';
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0x0F];
+}
+
+bool isLetterMarkOrNumber(UChar32 codePoint) {
+    return (U_GET_GC_MASK(codePoint) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isRecordKeyByte(unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
+}
+
+std::optional<unsigned char> hexValue(char digit) {
+    if (digit >= '0' && digit <= '9') return static_cast<unsigned char>(digit - '0');
+    if (digit >= 'a' && digit <= 'f') return static_cast<unsigned char>(digit - 'a' + 10);
+    if (digit >= 'A' && digit <= 'F') return static_cast<unsigned char>(digit - 'A' + 10);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> percentEncodeAlphanumerics(std::string_view utf8) {
+    if (!isValidUtf8(utf8)) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    std::string out;
+    out.reserve(utf8.size());
+    std::int32_t offset = 0;
+    while (offset < length) {
+        const std::int32_t start = offset;
+        UChar32 codePoint;
+        U8_NEXT(bytes, offset, length, codePoint);
+        const std::string_view character = utf8.substr(start, offset - start);
+        if (isLetterMarkOrNumber(codePoint)) {
+            out += character;
+        } else {
+            for (char byte : character) appendEscaped(out, static_cast<unsigned char>(byte));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentEncodeRecordKey(std::string_view utf8) {
+    if (!isValidUtf8(utf8)) return std::nullopt;
+    std::string out;
+    out.reserve(utf8.size() * 3);
+    for (char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isRecordKeyByte(byte)) {
+            out += c;
+        } else {
+            appendEscaped(out, byte);
+        }
+    }
+    return out;
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            auto high = hexValue(text[i + 1]);
+            auto low = hexValue(text[i + 2]);
+            if (high && low) {
+                out += static_cast<char>((*high << 4) | *low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace vx

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace vx {
+
+class WebViewController;
+
+// The live page hosts of the process, held weakly: a host drops out when it is freed, without
+// being removed. Main thread only.
+class ControllerRegistry {
+  public:
+    void add(const std::shared_ptr<WebViewController>& controller);
+    // The hosts still alive, in the order they were added.
+    std::vector<std::shared_ptr<WebViewController>> snapshot() const;
+
+  private:
+    std::vector<std::weak_ptr<WebViewController>> entries_;
+};
+
+}  // namespace vx

@@ -1,0 +1,191 @@
+#include "webhost/WebViewController.h"
+
+#include <utility>
+
+#include "content/LocalScheme.h"
+#include "core/Json.h"
+#include "core/PercentEncoding.h"
+#include "shared/PageFullscreenScript.h"
+#include "webhost/AppContext.h"
+#include "webhost/KeyBridgeScript.h"
+#include "webhost/OrbLoaderScript.h"
+#include "webhost/WeakHandler.h"
+
+namespace vx {
+
+namespace {
+
+std::string checkedStartPath(const std::optional<std::string>& path) {
+    if (path && WebViewController::isAppPath(*path)) return *path;
+    return WebViewController::kStartPage;
+}
+
+std::string appStartPage(OfficeApp app) {
+    return std::string(rawValue(app)) + "/index.html";
+}
+
+}  // namespace
+
+std::shared_ptr<WebViewController> WebViewController::create(AppContext& context,
+                                                             std::optional<std::string> startPath) {
+    auto controller =
+        std::make_shared<WebViewController>(Token{}, context, checkedStartPath(startPath));
+    context.controllers.add(controller);
+    return controller;
+}
+
+WebViewController::WebViewController(Token, AppContext& context, std::string startPath)
+    : context_(context),
+      startPath_(std::move(startPath)),
+      scheme_(std::make_shared<LocalScheme>(
+          context.platform.mainQueue(), context.platform.backgroundQueue(), context.paths.www,
+          context.incomingDir(), context.videos, context.downloads, context.deck)) {}
+
+WebViewController::~WebViewController() = default;
+
+void WebViewController::loadView() {
+    if (webView_) return;
+
+    WebViewConfiguration configuration;
+    configuration.schemeHandler = scheme_;
+    configuration.messageHandlers.push_back(
+        NamedMessageHandler{kBridgeName, {}, WeakHandler(weak_from_this())});
+    configuration.userScripts = {
+        UserScript{
+            std::string(kKeyBridgeScript), InjectionTime::DocumentStart, InjectedFrames::All, {}},
+        UserScript{
+            std::string(kOrbLoaderScript), InjectionTime::DocumentEnd, InjectedFrames::TopOnly, {}},
+        // No "vxFullscreen" handler here: the script's messages reach nothing, by design.
+        UserScript{std::string(kPageFullscreenScript),
+                   InjectionTime::DocumentStart,
+                   InjectedFrames::All,
+                   {}},
+    };
+    configuration.delegate = this;
+    configuration.inlineMediaPlayback = true;
+    configuration.scriptsCanOpenWindows = false;
+    configuration.inspectable = true;
+
+    webView_ = context_.platform.makeWebView(std::move(configuration));
+}
+
+void WebViewController::viewDidLoad() {
+    context_.samples->seedSamplesIfNeeded();
+    loadPage(startPath_);
+}
+
+void WebViewController::setOpenDocument(std::optional<std::string> id, std::optional<OfficeApp> app,
+                                        std::optional<std::string> name) {
+    docId_ = std::move(id);
+    docApp_ = app;
+    docName_ = std::move(name);
+}
+
+std::optional<OfficeApp> WebViewController::currentApp() const {
+    if (!webView_) return std::nullopt;
+    auto url = webView_->url();
+    if (url.empty()) return std::nullopt;
+    return officeAppFromURL(url);
+}
+
+void WebViewController::load(const std::string& path) {
+    if (!isAppPath(path)) return;
+    if (!docId_) {
+        loadPage(path);
+        return;
+    }
+    runScript(kKeepSafeScript);
+    context_.platform.mainQueue().postAfter(kKeepSafeDelaySeconds,
+                                            [weakSelf = weak_from_this(), path] {
+                                                if (auto self = weakSelf.lock())
+                                                    self->loadPage(path);
+                                            });
+}
+
+void WebViewController::loadPage(const std::string& path) {
+    if (webView_) webView_->load(appURL(path), kLoadTimeoutSeconds);
+}
+
+void WebViewController::runScript(const std::string& script) {
+    if (webView_) webView_->evaluate(script);
+}
+
+void WebViewController::newDocument(OfficeApp kind) {
+    if (currentApp() == kind) {
+        runScript(kNewCommandScript);
+        return;
+    }
+    auto path = std::string(rawValue(kind)) + "/index.html?new=1";
+    if (docId_ && context_.windows && context_.windows->supportsMultipleWindows()) {
+        openWindow(context_, path, std::nullopt, scene_);
+        return;
+    }
+    load(path);
+}
+
+void WebViewController::sendKey(char key, bool shift) {
+    runScript(std::string("window.vxKey && window.vxKey('") + key + "', " +
+              (shift ? "true" : "false") + ")");
+}
+
+UserActivity WebViewController::restorationActivity() const {
+    if (docId_ && docApp_) return UserActivity::window(editorPath(*docApp_, *docId_));
+    if (auto app = currentApp()) return UserActivity::window(appStartPage(*app));
+    return UserActivity::window(kStartPage);
+}
+
+void WebViewController::handleMessage(const ScriptMessage& message, Reply reply) {
+    const Json& body = message.body;
+    auto op = body.is_object() ? stringMember(body, "op") : std::nullopt;
+    if (!op) {
+        reply.error(kBadMessageError);
+        return;
+    }
+    reply.error(kUnknownCallError + *op);
+}
+
+std::shared_ptr<WebViewController> WebViewController::controller(const AppContext& context,
+                                                                 const std::string& docKey) {
+    for (auto& candidate : context.controllers.snapshot()) {
+        if (!candidate->docId_) continue;
+        if (WebViewController::docKey(candidate->docApp_, *candidate->docId_) != docKey) continue;
+        if (candidate->scene()) return candidate;
+    }
+    return nullptr;
+}
+
+void WebViewController::openWindow(AppContext& context, const std::string& path,
+                                   const std::optional<std::string>& docKey,
+                                   std::weak_ptr<HostScene> from) {
+    if (!context.windows) return;
+    if (docKey) {
+        if (auto shown = controller(context, *docKey)) {
+            context.windows->activate(shown->scene_);
+            return;
+        }
+    }
+    context.windows->requestScene(UserActivity::window(path), std::move(from));
+}
+
+bool WebViewController::isAppPath(std::string_view path) {
+    if (path.starts_with(kStartPage)) return true;
+    for (auto app : kAllOfficeApps) {
+        std::string folder = std::string(rawValue(app)) + "/";
+        if (path.starts_with(folder + "index.html") || path.starts_with(folder + "editor.html")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string WebViewController::editorPath(OfficeApp app, const std::string& id) {
+    auto escaped = percentEncodeAlphanumerics(id);
+    bool escapedToNothing = !escaped || escaped->empty();
+    return std::string(rawValue(app)) + "/editor.html?id=" + (escapedToNothing ? id : *escaped);
+}
+
+std::string WebViewController::docKey(std::optional<OfficeApp> app, const std::string& id) {
+    return (app ? std::string(rawValue(*app)) : std::string()) + ":" + id;
+}
+
+}  // namespace vx

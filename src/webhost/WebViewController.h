@@ -1,0 +1,124 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "content/OfficeApp.h"
+#include "core/Reply.h"
+#include "platform/WebView.h"
+#include "webhost/HostScene.h"
+#include "webhost/StatusBarStyle.h"
+#include "webhost/UserActivity.h"
+
+namespace vx {
+
+struct AppContext;
+class LocalScheme;
+
+// The page host of one ordinary window: owns the window's web view and its scheme server, is the
+// entry of the page bridge "vx", and opens or focuses windows by document. Always held by a
+// std::shared_ptr (see create); everything runs on the main thread.
+class WebViewController final : public WebViewDelegate,
+                                public std::enable_shared_from_this<WebViewController> {
+    // Only create() makes hosts, so every host is shared and listed.
+    struct Token {
+        explicit Token() = default;
+    };
+
+  public:
+    static constexpr const char* kStartPage = "index.html";
+    static constexpr const char* kBridgeName = "vx";
+    static constexpr double kLoadTimeoutSeconds = 60;
+    // Time the editor gets to save what it holds before the page goes away.
+    static constexpr double kKeepSafeDelaySeconds = 0.35;
+    static constexpr const char* kKeepSafeScript = "window.__vxKeepSafe && window.__vxKeepSafe()";
+    static constexpr const char* kNewCommandScript = "window.vxCommand && window.vxCommand('new')";
+    static constexpr const char* kBadMessageError = "Bad message";
+    static constexpr const char* kUnknownCallError = "Unknown call: ";
+
+    // A host that will show `startPath`, or the start page when the path is missing or no app
+    // path. It is listed in the context's registry; `context` must outlive it.
+    static std::shared_ptr<WebViewController> create(AppContext& context,
+                                                     std::optional<std::string> startPath);
+    WebViewController(Token, AppContext& context, std::string startPath);
+    ~WebViewController() override;
+    WebViewController(const WebViewController&) = delete;
+    WebViewController& operator=(const WebViewController&) = delete;
+
+    // Builds the web view with the scheme server, the bridge and the page scripts. Once.
+    void loadView();
+    // Seeds the sample documents, then loads the start page.
+    void viewDidLoad();
+
+    // The document the page reported open.
+    const std::optional<std::string>& docId() const { return docId_; }
+    std::optional<OfficeApp> docApp() const { return docApp_; }
+    const std::optional<std::string>& docName() const { return docName_; }
+    void setOpenDocument(std::optional<std::string> id, std::optional<OfficeApp> app,
+                         std::optional<std::string> name);
+
+    const std::string& startPath() const { return startPath_; }
+    // None before loadView.
+    WebView* webView() const { return webView_.get(); }
+    const std::shared_ptr<LocalScheme>& scheme() const { return scheme_; }
+    AppContext& context() const { return context_; }
+
+    StatusBarStyle statusStyle() const { return statusStyle_; }
+    void setStatusStyle(StatusBarStyle style) { statusStyle_ = style; }
+    // Hides the window's bars for a page that fills the screen.
+    bool immersive() const { return immersive_; }
+    void setImmersive(bool on) { immersive_ = on; }
+
+    // The scene the window belongs to; none once the window is gone.
+    std::shared_ptr<HostScene> scene() const { return scene_.lock(); }
+    void setScene(std::weak_ptr<HostScene> scene) { scene_ = std::move(scene); }
+
+    // The app of the page shown now, from the web view's URL; none for the start page.
+    std::optional<OfficeApp> currentApp() const;
+    // Navigates to a page path; with a document open, gives the editor time to save first.
+    void load(const std::string& path);
+    // Loads a page path at once.
+    void loadPage(const std::string& path);
+    // Evaluates a script in the page; nothing without a web view.
+    void runScript(const std::string& script);
+    // Starts a new document of `kind`: in this page when it shows that app, else in a new window
+    // when a document is open here, else in this window.
+    void newDocument(OfficeApp kind);
+    // Hands a menu editing key (one lower-case letter) to the page's key bridge.
+    void sendKey(char key, bool shift);
+    // What reopens this window as it is now.
+    UserActivity restorationActivity() const;
+
+    // The page bridge: every message is answered exactly once through `reply`.
+    void handleMessage(const ScriptMessage& message, Reply reply);
+
+    // The live host that shows the document `docKey` in a window that still has its scene.
+    static std::shared_ptr<WebViewController> controller(const AppContext& context,
+                                                         const std::string& docKey);
+    // Brings forward the window that shows `docKey`, or asks for a new window on `path`.
+    static void openWindow(AppContext& context, const std::string& path,
+                           const std::optional<std::string>& docKey, std::weak_ptr<HostScene> from);
+
+    // A page path the host may load: the start page, or an app's index.html or editor.html,
+    // followed by anything.
+    static bool isAppPath(std::string_view path);
+    static std::string editorPath(OfficeApp app, const std::string& id);
+    // The key that finds an open document across windows: raw value, ":", id.
+    static std::string docKey(std::optional<OfficeApp> app, const std::string& id);
+
+  private:
+    AppContext& context_;
+    std::optional<std::string> docId_;
+    std::optional<OfficeApp> docApp_;
+    std::optional<std::string> docName_;
+    const std::string startPath_;
+    std::unique_ptr<WebView> webView_;
+    const std::shared_ptr<LocalScheme> scheme_;
+    StatusBarStyle statusStyle_ = StatusBarStyle::lightContent;
+    bool immersive_ = false;
+    std::weak_ptr<HostScene> scene_;
+};
+
+}  // namespace vx

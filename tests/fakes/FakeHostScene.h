@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "webhost/HostScene.h"
+
+namespace vx::test {
+
+// A window scene that records what its page host tells it.
+class FakeHostScene final : public HostScene {
+  public:
+    void setTitle(const std::string& title) override { title_ = title; }
+    void setUserActivity(UserActivity activity) override { activity_ = std::move(activity); }
+    void activate() override { ++activations_; }
+
+    const std::string& title() const { return title_; }
+    const std::optional<UserActivity>& activity() const { return activity_; }
+    int activations() const { return activations_; }
+
+  private:
+    std::string title_;
+    std::optional<UserActivity> activity_;
+    int activations_ = 0;
+};
+
+}  // namespace vx::test

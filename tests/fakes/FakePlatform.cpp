@@ -1,0 +1,74 @@
+#include "fakes/FakePlatform.h"
+
+#include <utility>
+
+namespace vx::test {
+
+namespace {
+
+// What the owner of a fake web view holds: passes everything on, and marks the fake released
+// when the owner lets go.
+class WebViewHandle final : public WebView {
+  public:
+    explicit WebViewHandle(std::shared_ptr<FakeWebView> fake) : fake_(std::move(fake)) {}
+    ~WebViewHandle() override { fake_->release(); }
+
+    void load(const std::string& url, double timeoutSeconds) override {
+        fake_->load(url, timeoutSeconds);
+    }
+    void reload() override { fake_->reload(); }
+    std::string url() const override { return fake_->url(); }
+    void evaluate(const std::string& script, const std::string& world,
+                  ScriptCompletion done) override {
+        fake_->evaluate(script, world, std::move(done));
+    }
+
+  private:
+    std::shared_ptr<FakeWebView> fake_;
+};
+
+class WindowHandle final : public Window {
+  public:
+    explicit WindowHandle(std::shared_ptr<FakeWindow> fake) : fake_(std::move(fake)) {}
+    ~WindowHandle() override { fake_->release(); }
+
+    void setTitle(const std::string& title) override { fake_->setTitle(title); }
+    std::string title() const override { return fake_->title(); }
+    void setMinimumSize(Size size) override { fake_->setMinimumSize(size); }
+    void setDefaultSize(Size size) override { fake_->setDefaultSize(size); }
+    void setContent(WebView& view) override { fake_->setContent(view); }
+    void present() override { fake_->present(); }
+    void close() override { fake_->close(); }
+    bool isActive() const override { return fake_->isActive(); }
+    void setOnClosed(std::function<void()> closed) override {
+        fake_->setOnClosed(std::move(closed));
+    }
+
+  private:
+    std::shared_ptr<FakeWindow> fake_;
+};
+
+}  // namespace
+
+std::unique_ptr<WebView> FakePlatform::makeWebView(WebViewConfiguration configuration) {
+    auto fake = std::make_shared<FakeWebView>(std::move(configuration));
+    webViews_.push_back(fake);
+    auto handle = std::make_unique<WebViewHandle>(fake);
+    webViewHandles_.push_back(handle.get());
+    return handle;
+}
+
+std::unique_ptr<Window> FakePlatform::makeWindow() {
+    auto fake = std::make_shared<FakeWindow>();
+    windows_.push_back(fake);
+    return std::make_unique<WindowHandle>(fake);
+}
+
+std::shared_ptr<FakeWebView> FakePlatform::webViewBehind(const WebView* handle) const {
+    for (std::size_t i = 0; i < webViewHandles_.size(); ++i) {
+        if (webViewHandles_[i] == handle && !webViews_[i]->released()) return webViews_[i];
+    }
+    return nullptr;
+}
+
+}  // namespace vx::test

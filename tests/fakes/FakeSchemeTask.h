@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/SchemeTask.h"
+
+namespace vx::test {
+
+// A scheme request with no engine behind it: it records what the server answers, can be stopped
+// by the test at any point (also from inside a callback), and always has room for more pieces.
+class FakeSchemeTask final : public SchemeTask {
+  public:
+    explicit FakeSchemeTask(std::string url, HeaderFields requestHeaders = {});
+
+    std::string url() const override { return url_; }
+    std::optional<std::string> header(std::string_view name) const override;
+
+    void respond(int status, const HeaderFields& headers) override;
+    void send(std::string_view bytes) override;
+    void finish() override;
+    void fail(SchemeError error) override;
+
+    bool stopped() const override { return stopped_.load(); }
+    void waitForRoom(std::size_t bytes) override;
+
+    // The engine gives up on the request.
+    void stop() { stopped_ = true; }
+
+    // Run right after the response or a piece has been recorded; may stop the task.
+    std::function<void(FakeSchemeTask&)> afterRespond;
+    std::function<void(FakeSchemeTask&)> afterPiece;
+
+    std::optional<int> status;
+    HeaderFields responseHeaders;
+    std::vector<std::string> pieces;
+    bool finished = false;
+    std::optional<SchemeError> failure;
+    // Calls that reached the task after it had stopped; a well-behaved server makes none.
+    int callsAfterStop = 0;
+
+    // Every piece joined.
+    std::string body() const;
+    bool ended() const { return finished || failure.has_value(); }
+    // The sizes passed to waitForRoom, in order (asked from any thread).
+    std::vector<std::size_t> roomAsked() const;
+
+  private:
+    bool acceptCall();
+
+    const std::string url_;
+    const HeaderFields requestHeaders_;
+    std::atomic<bool> stopped_ = false;
+    mutable std::mutex roomMutex_;
+    std::vector<std::size_t> roomAsked_;
+};
+
+}  // namespace vx::test

@@ -1,0 +1,48 @@
+#include "fakes/FakeWebView.h"
+
+#include <utility>
+
+namespace vx::test {
+
+FakeWebView::FakeWebView(WebViewConfiguration configuration)
+    : configuration_(std::move(configuration)) {}
+
+void FakeWebView::load(const std::string& url, double timeoutSeconds) {
+    loads_.push_back(Load{url, timeoutSeconds});
+    url_ = url;
+}
+
+void FakeWebView::evaluate(const std::string& script, const std::string& world,
+                           ScriptCompletion done) {
+    scripts_.push_back(Script{script, world, std::move(done)});
+}
+
+std::vector<std::string> FakeWebView::scriptSources() const {
+    std::vector<std::string> sources;
+    for (const auto& script : scripts_) sources.push_back(script.source);
+    return sources;
+}
+
+std::shared_ptr<ReplyCapture> FakeWebView::deliverMessage(const std::string& name, Json body,
+                                                          FrameInfo frame,
+                                                          const std::string& world) {
+    for (const auto& handler : configuration_.messageHandlers) {
+        if (handler.name != name || handler.world != world) continue;
+        auto capture = std::make_shared<ReplyCapture>();
+        handler.handler(ScriptMessage{std::move(body), std::move(frame)},
+                        ReplyCapture::into(capture));
+        return capture;
+    }
+    return nullptr;
+}
+
+void FakeWebView::finishNavigation() {
+    if (configuration_.delegate) configuration_.delegate->didFinishNavigation();
+}
+
+void FakeWebView::release() {
+    released_ = true;
+    configuration_.delegate = nullptr;
+}
+
+}  // namespace vx::test

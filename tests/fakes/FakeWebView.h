@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/ReplyCapture.h"
+#include "platform/WebView.h"
+
+namespace vx::test {
+
+// A web view that records what it is asked to do. The platform keeps it after its owner lets go,
+// so a test can still look at it, and deliver a message that was already on its way.
+class FakeWebView final : public WebView {
+  public:
+    struct Load {
+        std::string url;
+        double timeoutSeconds = 0;
+    };
+    struct Script {
+        std::string source;
+        std::string world;
+        ScriptCompletion done;
+    };
+
+    explicit FakeWebView(WebViewConfiguration configuration);
+
+    void load(const std::string& url, double timeoutSeconds) override;
+    void reload() override { ++reloads_; }
+    std::string url() const override { return url_; }
+    void evaluate(const std::string& script, const std::string& world,
+                  ScriptCompletion done) override;
+
+    const WebViewConfiguration& configuration() const { return configuration_; }
+    const std::vector<Load>& loads() const { return loads_; }
+    const std::vector<Script>& scripts() const { return scripts_; }
+    // The sources of the evaluated scripts, in order.
+    std::vector<std::string> scriptSources() const;
+    int reloads() const { return reloads_; }
+
+    // The URL a navigation would have reached (a load sets it too).
+    void setUrl(std::string url) { url_ = std::move(url); }
+    // Posts `body` to the handler `name` of `world`, as a page in `frame` would. Nothing when no
+    // such handler is registered.
+    std::shared_ptr<ReplyCapture> deliverMessage(const std::string& name, Json body,
+                                                 FrameInfo frame = {},
+                                                 const std::string& world = {});
+    // Tells the delegate, if the owner is still there, that a navigation has finished.
+    void finishNavigation();
+
+    // The owner has let go of the web view; the delegate is no longer called.
+    void release();
+    bool released() const { return released_; }
+
+  private:
+    WebViewConfiguration configuration_;
+    std::vector<Load> loads_;
+    std::vector<Script> scripts_;
+    std::string url_;
+    int reloads_ = 0;
+    bool released_ = false;
+};
+
+}  // namespace vx::test

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
+
+#include "core/Files.h"
+#include "unit/core/TempFolder.h"
+
+namespace vx {
+namespace {
+
+using test::TempFolder;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+class AtomicWriteTest : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    fs::path target = folder / "record.json";
+};
+
+TEST_F(AtomicWriteTest, CreatesTheFileAndLeavesNothingElse) {
+    ASSERT_TRUE(writeFileAtomically(target, "{\"a\":1}").ok());
+    EXPECT_EQ(readWholeFile(target), "{\"a\":1}");
+    EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
+}
+
+TEST_F(AtomicWriteTest, ReplacesTheOldContentWhole) {
+    ASSERT_TRUE(writeFileAtomically(target, std::string(100000, 'x')).ok());
+    ASSERT_TRUE(writeFileAtomically(target, "short").ok());
+    EXPECT_EQ(readWholeFile(target), "short");
+    ASSERT_TRUE(writeFileAtomically(target, "").ok());
+    EXPECT_EQ(readWholeFile(target), "");
+    EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
+}
+
+TEST_F(AtomicWriteTest, KeepsBinaryBytes) {
+    const std::string bytes("\0\xff\n\r\0", 5);
+    ASSERT_TRUE(writeFileAtomically(target, bytes).ok());
+    EXPECT_EQ(readWholeFile(target), bytes);
+}
+
+TEST_F(AtomicWriteTest, GivesTheNewFileTheRequestedMode) {
+    ASSERT_TRUE(writeFileAtomically(target, "old").ok());
+    ::chmod(target.c_str(), 0644);
+    ASSERT_TRUE(writeFileAtomically(target, "secret", 0600).ok());
+    EXPECT_EQ(modeOf(target), 0600u);
+}
+
+TEST_F(AtomicWriteTest, MissingFolderIsAReadableError) {
+    const IoResult result = writeFileAtomically(folder / "missing" / "record.json", "x");
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, "No such file or directory");
+}
+
+TEST_F(AtomicWriteTest, ReadOnlyFolderKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ASSERT_TRUE(writeFileAtomically(target, "old").ok());
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const IoResult result = writeFileAtomically(target, "new");
+    fs::permissions(folder.path(), fs::perms::owner_all);
+    EXPECT_EQ(result.error, "Permission denied");
+    EXPECT_EQ(readWholeFile(target), "old");
+    EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
+}
+
+// A file-size limit makes the write itself fail part-way, for root as well.
+TEST_F(AtomicWriteTest, FailedWriteKeepsTheOldFileAndRemovesTheTemporaryOne) {
+    ASSERT_TRUE(writeFileAtomically(target, "old").ok());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const IoResult result = writeFileAtomically(target, std::string(100000, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result.error, "File too large");
+    EXPECT_EQ(readWholeFile(target), "old");
+    EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
+}
+
+TEST_F(AtomicWriteTest, TargetThatIsAFolderIsRefusedAndLeavesNothing) {
+    fs::create_directory(target);
+    fs::create_directory(target / "inside");
+    EXPECT_FALSE(writeFileAtomically(target, "x").ok());
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
+}
+
+TEST(ReadWholeFileTest, NothingForMissingFilesAndFolders) {
+    TempFolder folder;
+    EXPECT_EQ(readWholeFile(folder / "missing"), std::nullopt);
+    EXPECT_EQ(readWholeFile(folder.path()), std::nullopt);
+}
+
+// Layout: root/www/{index.html, sub/a.js, link -> ../outside.txt, up -> .., dangling ->
+// ../nowhere/new.txt}, root/www2/x,
+// root/outside.txt, root/alias -> www.
+class InsideFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(www / "sub");
+        fs::create_directories(root / "www2");
+        for (const auto& file : {www / "index.html", www / "sub" / "a.js", root / "www2" / "x",
+                                 root / "outside.txt"}) {
+            ASSERT_TRUE(writeFileAtomically(file, "x").ok());
+        }
+        fs::create_symlink("../outside.txt", www / "link");
+        fs::create_symlink("..", www / "up");
+        fs::create_symlink("www", root / "alias");
+        fs::create_symlink("../nowhere/new.txt", www / "dangling");
+    }
+
+    TempFolder temp;
+    fs::path root = temp.path();
+    fs::path www = root / "www";
+};
+
+TEST_F(InsideFolderTest, ComparesResolvedComponents) {
+    const std::pair<fs::path, bool> cases[] = {
+        {www / "index.html", true},
+        {www / "sub" / "a.js", true},
+        {www / "sub" / ".." / "index.html", true},
+        {www / "." / "sub", true},
+        {www / "not-yet.txt", true},
+        {www / "new" / "deeper.txt", true},
+        {www / ".." / "outside.txt", false},
+        {www / "sub" / ".." / ".." / "outside.txt", false},
+        {www / "missing" / ".." / ".." / "outside.txt", false},
+        {www / "link", false},
+        {www / "dangling", false},
+        {www / "up" / "outside.txt", false},
+        {root / "www2" / "x", false},
+        {root / "www2", false},
+        {www, false},
+        {www / "", false},
+        {www / "sub" / "..", false},
+        {root / "alias" / "index.html", true},
+        {root / "outside.txt", false},
+    };
+    for (const auto& [file, inside] : cases) {
+        EXPECT_EQ(isInsideFolder(file, www), inside) << file;
+    }
+}
+
+TEST_F(InsideFolderTest, FolderGivenThroughALinkIsResolvedToo) {
+    EXPECT_TRUE(isInsideFolder(www / "index.html", root / "alias"));
+    EXPECT_FALSE(isInsideFolder(www / "link", root / "alias"));
+}
+
+TEST_F(InsideFolderTest, MissingFolderHoldsNothing) {
+    EXPECT_FALSE(isInsideFolder(root / "gone" / "x", root / "gone"));
+}
+
+TEST(LowerExtensionTest, IsTheLastExtensionLowerCased) {
+    const std::pair<fs::path, std::string> cases[] = {
+        {"a.JSON", "json"}, {"a.tar.Gz", "gz"}, {"a", ""},           {".bashrc", ""},
+        {"a.", ""},         {"dir.d/file", ""}, {"/x/y.PnG", "png"}, {"", ""},
+    };
+    for (const auto& [path, extension] : cases) EXPECT_EQ(lowerExtension(path), extension) << path;
+}
+
+TEST(AsciiLowerTest, LowersAsciiOnly) {
+    EXPECT_EQ(asciiLower("AbC-Z09"), "abc-z09");
+    EXPECT_EQ(asciiLower("\u00c9X"), "\u00c9x");
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,27 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "HostFixture.h"
+#include "webhost/ControllerRegistry.h"
+
+namespace vx::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class ControllerRegistryTest : public HostFixture {};
+
+TEST_F(ControllerRegistryTest, ListsLiveHostsInCreationOrderAndDropsFreedOnes) {
+    auto first = WebViewController::create(context_, std::nullopt);
+    auto second = WebViewController::create(context_, std::nullopt);
+    auto third = WebViewController::create(context_, std::nullopt);
+
+    second.reset();
+    EXPECT_THAT(context_.controllers.snapshot(), ElementsAre(first, third));
+
+    auto fourth = WebViewController::create(context_, std::nullopt);
+    EXPECT_THAT(context_.controllers.snapshot(), ElementsAre(first, third, fourth));
+}
+
+}  // namespace
+}  // namespace vx::test
