@@ -1,16 +1,64 @@
 // VX Office: the program entry. Builds the application context over the real desktop platform
 // and runs it; everything else lives in the components.
-#include "app/OfficeShell.h"
+#include <glib-unix.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/AudiencePresenter.h"
+#include "app/RestorationStore.h"
+#include "app/SceneManager.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "webhost/AppContext.h"
+
+namespace {
+
+struct Termination {
+    vx::GtkPlatform& platform;
+    vx::SceneManager& scenes;
+    vx::AppDelegate& app;
+};
+
+// A termination asked for by the session or the user (SIGTERM, SIGINT) quits the way the menu's
+// Quit does, so the windows come back at the next start; with no window to close, at once.
+gboolean quitOnSignal(gpointer data) {
+    auto& termination = *static_cast<Termination*>(data);
+    if (termination.scenes.connectedScenes().empty()) {
+        termination.platform.quit();
+    } else {
+        termination.app.menuQuit();
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     vx::GtkPlatform platform;
     vx::Paths paths = vx::Paths::forThisUser();
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
-    vx::OfficeShell shell(context);
-    return platform.run(argc, argv, [&] { shell.start(); }, {});
+    vx::RestorationStore restoration(paths.stateDir);
+    vx::AudiencePresenter presenter;
+    vx::SceneManager scenes(context, restoration, presenter);
+    vx::GtkMenuBar menuBar(platform);
+    vx::AppDelegate app(context, scenes, menuBar);
+
+    Termination termination{platform, scenes, app};
+    guint terminate = g_unix_signal_add(SIGTERM, quitOnSignal, &termination);
+    guint interrupt = g_unix_signal_add(SIGINT, quitOnSignal, &termination);
+    int status = platform.run(
+        argc, argv, [&app] { app.applicationDidActivate(); },
+        [&app](std::vector<std::string> files) {
+            app.openFiles(std::vector<std::filesystem::path>(files.begin(), files.end()));
+        });
+    g_source_remove(terminate);
+    g_source_remove(interrupt);
+    return status;
 }

@@ -72,6 +72,12 @@ std::optional<OfficeApp> officeAppFromExtension(std::string_view extension) {
     return std::nullopt;
 }
 
+std::vector<std::string_view> appFileExtensions() {
+    std::vector<std::string_view> extensions;
+    for (const ExtensionEntry& entry : kExtensionTable) extensions.push_back(entry.extension);
+    return extensions;
+}
+
 std::optional<OfficeApp> officeAppFromURL(const std::optional<std::string>& url) {
     if (!url) return std::nullopt;
     const std::optional<Url> parsed = Url::parse(*url);

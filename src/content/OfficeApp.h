@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -24,6 +25,8 @@ std::string_view title(OfficeApp app);
 std::optional<OfficeApp> officeAppFromRawValue(std::string_view raw);
 // The app that opens files with this extension (no dot; any case), if any.
 std::optional<OfficeApp> officeAppFromExtension(std::string_view extension);
+// Every extension that some app opens (lower case, no dot), in the table's order.
+std::vector<std::string_view> appFileExtensions();
 // The app named by the first non-empty component of the URL's (percent-decoded) path.
 std::optional<OfficeApp> officeAppFromURL(const std::optional<std::string>& url);
 

@@ -66,6 +66,7 @@ bool parseAuthority(std::string_view authority, Url& url) {
     const std::size_t at = authority.rfind('@');
     std::string_view hostAndPort =
         at == std::string_view::npos ? authority : authority.substr(at + 1);
+    if (at != std::string_view::npos) url.userinfo = std::string(authority.substr(0, at));
     std::size_t portColon = std::string_view::npos;
     if (!hostAndPort.empty() && hostAndPort.front() == '[') {
         const std::size_t close = hostAndPort.find(']');

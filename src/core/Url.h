@@ -14,6 +14,8 @@ namespace vx {
 // the next one.
 struct Url {
     std::string scheme;  // lower-cased
+    // The authority's part before "@", as written; none when there is no "@".
+    std::optional<std::string> userinfo;
     std::string host;    // empty when there is no authority
     std::optional<int> port;
     std::string path;    // as written, percent escapes kept

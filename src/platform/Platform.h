@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/Clock.h"
 #include "core/MainQueue.h"
 #include "core/WorkQueue.h"
+#include "platform/Dialogs.h"
+#include "platform/FilePicker.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
@@ -22,6 +25,14 @@ public:
 
     virtual std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) = 0;
     virtual std::unique_ptr<Window> makeWindow() = 0;
+
+    // Hands an address to the desktop's default application, without waiting for it. Only http,
+    // https, mailto and tel addresses go out; anything else (file above all) is dropped.
+    virtual void openURI(const std::string& uri) = 0;
+
+    // Message dialogs and the file chooser, shown over a window.
+    virtual Dialogs& dialogs() = 0;
+    virtual FilePicker& filePicker() = 0;
 };
 
 }  // namespace vx

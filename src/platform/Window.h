@@ -1,7 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/Rect.h"
+#include "platform/Screen.h"
 
 namespace vx {
 
@@ -29,6 +33,19 @@ public:
     virtual bool isActive() const = 0;
     // Called when the window has been closed and is gone (by the user or by `close`).
     virtual void setOnClosed(std::function<void()> closed) = 0;
+    // Called when the window gains or loses the keyboard focus.
+    virtual void setOnActiveChanged(std::function<void()> changed) = 0;
+    // When set, a close asked for by the user or the desktop calls this instead of closing; the
+    // owner closes the window with `close` once it is ready.
+    virtual void setOnCloseRequest(std::function<void()> request) = 0;
+
+    // The window's frame, origin top-left (see Screen::bounds); none when the desktop does not
+    // tell. Where the desktop keeps window positions to itself, only the size is real.
+    virtual std::optional<Rect> frame() const = 0;
+    // Asks the desktop for this frame; where it places windows itself, the nearest it allows.
+    virtual void setFrame(Rect frame) = 0;
+    // The screen the window is on (before it shows: the first screen); none without one.
+    virtual std::optional<Screen> screen() const = 0;
 };
 
 }  // namespace vx

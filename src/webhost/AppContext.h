@@ -2,14 +2,18 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "content/ContentSources.h"
+#include "core/Json.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
+#include "webhost/BrowserOpener.h"
 #include "webhost/ControllerRegistry.h"
-#include "webhost/NoSampleSeeding.h"
-#include "webhost/SampleSeeding.h"
+#include "webhost/NoVideoImport.h"
+#include "webhost/PageServices.h"
+#include "webhost/PanelRequests.h"
 #include "webhost/WindowRequests.h"
 
 namespace vx {
@@ -28,7 +32,16 @@ struct AppContext {
     std::shared_ptr<const FileLookup> downloads = std::make_shared<NoFiles>();
     std::shared_ptr<const DeckSource> deck = std::make_shared<NoDeck>();
 
-    std::shared_ptr<SampleSeeding> samples = std::make_shared<NoSampleSeeding>();
+    // Files opened from outside that wait for their app's page to fetch them: one record each
+    // ({name, url, size, mime}), in file order, shared by every window. Main thread only.
+    std::vector<Json> pendingIncoming;
+    // Where videos opened from outside are stored; a stand-in until the video library exists.
+    std::shared_ptr<VideoImport> videoImport = std::make_shared<NoVideoImport>();
+
+    // Services of later parts that page hosts reach; each starts as a stand-in.
+    std::shared_ptr<BrowserOpener> browser = std::make_shared<BrowserOpener>();
+    std::shared_ptr<PanelRequests> panels = std::make_shared<PanelRequests>();
+    PageServices pageServices;
 
     // Set by whoever opens the windows (the shell); none means no window can be requested.
     WindowRequests* windows = nullptr;

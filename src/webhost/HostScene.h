@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Window.h"
 #include "webhost/UserActivity.h"
 
 namespace vx {
@@ -17,6 +18,8 @@ class HostScene {
     virtual void setUserActivity(UserActivity activity) = 0;
     // Brings the window to the front.
     virtual void activate() = 0;
+    // The desktop window the host's page is shown in; dialogs and pickers open over it.
+    virtual Window& window() = 0;
 };
 
 }  // namespace vx

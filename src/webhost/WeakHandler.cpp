@@ -14,7 +14,7 @@ void WeakHandler::operator()(ScriptMessage message, Reply reply) const {
         reply.error(kClosingError);
         return;
     }
-    target->handleMessage(message, std::move(reply));
+    target->handleMessage(std::move(message), std::move(reply));
 }
 
 }  // namespace vx

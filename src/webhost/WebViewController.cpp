@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "content/DocStore.h"
 #include "content/LocalScheme.h"
 #include "core/Json.h"
 #include "core/PercentEncoding.h"
@@ -39,7 +40,10 @@ WebViewController::WebViewController(Token, AppContext& context, std::string sta
       startPath_(std::move(startPath)),
       scheme_(std::make_shared<LocalScheme>(
           context.platform.mainQueue(), context.platform.backgroundQueue(), context.paths.www,
-          context.incomingDir(), context.videos, context.downloads, context.deck)) {}
+          context.incomingDir(), context.videos, context.downloads, context.deck)),
+      store_(std::make_shared<DocStore>(context.platform.mainQueue(), context.settings,
+                                        context.paths.dataRoot, context.paths.www,
+                                        context.platform.clock())) {}
 
 WebViewController::~WebViewController() = default;
 
@@ -47,6 +51,7 @@ void WebViewController::loadView() {
     if (webView_) return;
 
     WebViewConfiguration configuration;
+    scheme_->setStore(store_);
     configuration.schemeHandler = scheme_;
     configuration.messageHandlers.push_back(
         NamedMessageHandler{kBridgeName, {}, WeakHandler(weak_from_this())});
@@ -70,7 +75,7 @@ void WebViewController::loadView() {
 }
 
 void WebViewController::viewDidLoad() {
-    context_.samples->seedSamplesIfNeeded();
+    store_->seedSamplesIfNeeded();
     loadPage(startPath_);
 }
 
@@ -134,14 +139,9 @@ UserActivity WebViewController::restorationActivity() const {
     return UserActivity::window(kStartPage);
 }
 
-void WebViewController::handleMessage(const ScriptMessage& message, Reply reply) {
-    const Json& body = message.body;
-    auto op = body.is_object() ? stringMember(body, "op") : std::nullopt;
-    if (!op) {
-        reply.error(kBadMessageError);
-        return;
-    }
-    reply.error(kUnknownCallError + *op);
+void WebViewController::openBrowser(const std::string& url, const std::optional<std::string>& query,
+                                    bool newTab) {
+    context_.browser->openBrowser(*this, url, query, newTab);
 }
 
 std::shared_ptr<WebViewController> WebViewController::controller(const AppContext& context,

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/OfficeApp.h"
+#include "core/Json.h"
 #include "core/Reply.h"
 #include "platform/WebView.h"
 #include "webhost/HostScene.h"
@@ -15,6 +19,7 @@
 namespace vx {
 
 struct AppContext;
+class DocStore;
 class LocalScheme;
 
 // The page host of one ordinary window: owns the window's web view and its scheme server, is the
@@ -49,7 +54,7 @@ class WebViewController final : public WebViewDelegate,
 
     // Builds the web view with the scheme server, the bridge and the page scripts. Once.
     void loadView();
-    // Seeds the sample documents, then loads the start page.
+    // Has the store seed the sample documents, then loads the start page.
     void viewDidLoad();
 
     // The document the page reported open.
@@ -63,6 +68,8 @@ class WebViewController final : public WebViewDelegate,
     // None before loadView.
     WebView* webView() const { return webView_.get(); }
     const std::shared_ptr<LocalScheme>& scheme() const { return scheme_; }
+    // This window's documents store.
+    const std::shared_ptr<DocStore>& store() const { return store_; }
     AppContext& context() const { return context_; }
 
     StatusBarStyle statusStyle() const { return statusStyle_; }
@@ -91,8 +98,46 @@ class WebViewController final : public WebViewDelegate,
     // What reopens this window as it is now.
     UserActivity restorationActivity() const;
 
-    // The page bridge: every message is answered exactly once through `reply`.
-    void handleMessage(const ScriptMessage& message, Reply reply);
+    // The page bridge (PageBridge.cpp): every message is answered exactly once through `reply`.
+    void handleMessage(ScriptMessage message, Reply reply);
+
+    // --- Services of other parts, reached through the context ---------------------------------
+    // Opens `url` (or searches for `query`) in this window's in-app browser.
+    void openBrowser(const std::string& url, const std::optional<std::string>& query, bool newTab);
+
+    // --- Navigation policy and page panels (WebViewControllerNavigation.cpp) -----------------
+    NavigationPolicy decidePolicy(const NavigationAction& action) override;
+    void didFinishNavigation() override;
+    // Reloads the page, or loads the start page when nothing had loaded.
+    void contentProcessDidTerminate() override;
+    // The page's panels, as dialogs over the window; without a window they answer at once.
+    void runAlert(const std::string& message, std::function<void()> done) override;
+    void runConfirm(const std::string& message, std::function<void(bool)> done) override;
+    void runPrompt(const std::string& message, const std::string& defaultText,
+                   std::function<void(std::optional<std::string>)> done) override;
+    // Set once the first navigation has finished, and kept.
+    bool pageLoaded() const { return pageLoaded_; }
+
+    // --- Files opened from outside (WebViewControllerIncoming.cpp) ---------------------------
+    static constexpr const char* kIncomingScript = "window.vxIncoming && window.vxIncoming()";
+    static constexpr const char* kVideoActivateScript =
+        "window.vxOnActivate && window.vxOnActivate()";
+    static constexpr const char* kFormatsAlertScript =
+        "alert('VX Office opens Lumra pages (.vxl), Word (.docx), Excel (.xlsx, .csv), PowerPoint "
+        "(.pptx), PDF and text files (.txt, .rtf, .md, .json, .xml, .html). For an older .doc, "
+        ".xls or .ppt file, save it in the newer format first.')";
+    static constexpr const char* kOpenPickerTitle = "Open";
+
+    // Sends videos to the video library and copies every other file an app opens into the
+    // incoming folder, then brings that app's page up; the source files are left as they are.
+    void openIncoming(const std::vector<std::filesystem::path>& files);
+    // Shows the file chooser for the files the suite opens, unless this window already shows a
+    // dialog or chooser; the chosen files go to openIncoming.
+    void presentOpenPicker();
+    // After videos of an import were stored: shows them in the video page.
+    void videoImportFinished(const std::vector<Json>& videos);
+    // True while a page panel or the file chooser is up over this window.
+    bool isPresenting() const { return openPickerShown_ || panelsShown_ > 0; }
 
     // The live host that shows the document `docKey` in a window that still has its scene.
     static std::shared_ptr<WebViewController> controller(const AppContext& context,
@@ -116,9 +161,13 @@ class WebViewController final : public WebViewDelegate,
     const std::string startPath_;
     std::unique_ptr<WebView> webView_;
     const std::shared_ptr<LocalScheme> scheme_;
+    const std::shared_ptr<DocStore> store_;
     StatusBarStyle statusStyle_ = StatusBarStyle::lightContent;
     bool immersive_ = false;
     std::weak_ptr<HostScene> scene_;
+    bool pageLoaded_ = false;
+    bool openPickerShown_ = false;
+    int panelsShown_ = 0;
 };
 
 }  // namespace vx

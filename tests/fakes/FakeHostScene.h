@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "fakes/FakeWindow.h"
 #include "webhost/HostScene.h"
 
 namespace vx::test {
@@ -13,6 +14,7 @@ class FakeHostScene final : public HostScene {
     void setTitle(const std::string& title) override { title_ = title; }
     void setUserActivity(UserActivity activity) override { activity_ = std::move(activity); }
     void activate() override { ++activations_; }
+    Window& window() override { return window_; }
 
     const std::string& title() const { return title_; }
     const std::optional<UserActivity>& activity() const { return activity_; }
@@ -22,6 +24,7 @@ class FakeHostScene final : public HostScene {
     std::string title_;
     std::optional<UserActivity> activity_;
     int activations_ = 0;
+    FakeWindow window_;
 };
 
 }  // namespace vx::test

@@ -43,6 +43,15 @@ class WindowHandle final : public Window {
     void setOnClosed(std::function<void()> closed) override {
         fake_->setOnClosed(std::move(closed));
     }
+    void setOnActiveChanged(std::function<void()> changed) override {
+        fake_->setOnActiveChanged(std::move(changed));
+    }
+    void setOnCloseRequest(std::function<void()> request) override {
+        fake_->setOnCloseRequest(std::move(request));
+    }
+    std::optional<Rect> frame() const override { return fake_->frame(); }
+    void setFrame(Rect frame) override { fake_->setFrame(frame); }
+    std::optional<Screen> screen() const override { return fake_->screen(); }
 
   private:
     std::shared_ptr<FakeWindow> fake_;
@@ -61,7 +70,16 @@ std::unique_ptr<WebView> FakePlatform::makeWebView(WebViewConfiguration configur
 std::unique_ptr<Window> FakePlatform::makeWindow() {
     auto fake = std::make_shared<FakeWindow>();
     windows_.push_back(fake);
-    return std::make_unique<WindowHandle>(fake);
+    auto handle = std::make_unique<WindowHandle>(fake);
+    windowHandles_.push_back(handle.get());
+    return handle;
+}
+
+std::shared_ptr<FakeWindow> FakePlatform::windowBehind(const Window* handle) const {
+    for (std::size_t i = 0; i < windowHandles_.size(); ++i) {
+        if (windowHandles_[i] == handle && !windows_[i]->released()) return windows_[i];
+    }
+    return nullptr;
 }
 
 std::shared_ptr<FakeWebView> FakePlatform::webViewBehind(const WebView* handle) const {

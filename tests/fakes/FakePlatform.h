@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "fakes/FakeDialogs.h"
+#include "fakes/FakeFilePicker.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/FakeWindow.h"
 #include "fakes/ManualClock.h"
@@ -22,15 +25,25 @@ class FakePlatform final : public Platform {
     // The owner gets a handle; the fake behind it stays in webViews() / windows().
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
     std::unique_ptr<Window> makeWindow() override;
+    // Records the address; nothing is opened.
+    void openURI(const std::string& uri) override { openedURIs_.push_back(uri); }
+    Dialogs& dialogs() override { return dialogs_; }
+    FilePicker& filePicker() override { return filePicker_; }
 
     ManualMainQueue& queue() { return queue_; }
     ManualClock& manualClock() { return clock_; }
+    FakeDialogs& fakeDialogs() { return dialogs_; }
+    FakeFilePicker& fakeFilePicker() { return filePicker_; }
 
     // Every web view and window made, oldest first.
     const std::vector<std::shared_ptr<FakeWebView>>& webViews() const { return webViews_; }
     const std::vector<std::shared_ptr<FakeWindow>>& windows() const { return windows_; }
     // The fake behind a handle this platform gave out (e.g. a window's content); none otherwise.
     std::shared_ptr<FakeWebView> webViewBehind(const WebView* handle) const;
+    // The fake behind a window handle this platform gave out; none otherwise.
+    std::shared_ptr<FakeWindow> windowBehind(const Window* handle) const;
+    // Every address handed to the desktop, in order.
+    const std::vector<std::string>& openedURIs() const { return openedURIs_; }
 
   private:
     ManualClock clock_;
@@ -39,6 +52,10 @@ class FakePlatform final : public Platform {
     std::vector<std::shared_ptr<FakeWebView>> webViews_;
     std::vector<const WebView*> webViewHandles_;
     std::vector<std::shared_ptr<FakeWindow>> windows_;
+    std::vector<const Window*> windowHandles_;
+    std::vector<std::string> openedURIs_;
+    FakeDialogs dialogs_;
+    FakeFilePicker filePicker_;
 };
 
 }  // namespace vx::test

@@ -8,4 +8,31 @@ void FakeWindow::close() {
     if (onClosed_) onClosed_();
 }
 
+void FakeWindow::release() {
+    released_ = true;
+    onClosed_ = nullptr;
+    onActiveChanged_ = nullptr;
+    onCloseRequest_ = nullptr;
+}
+
+void FakeWindow::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    if (onActiveChanged_) onActiveChanged_();
+}
+
+void FakeWindow::requestClose() {
+    if (closed_) return;
+    if (onCloseRequest_) {
+        onCloseRequest_();
+        return;
+    }
+    close();
+}
+
+void FakeWindow::setFrame(Rect frame) {
+    frameRequests_.push_back(frame);
+    frame_ = frame;
+}
+
 }  // namespace vx::test

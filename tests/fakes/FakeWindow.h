@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 
@@ -20,16 +22,34 @@ class FakeWindow final : public Window {
     void close() override;
     bool isActive() const override { return active_; }
     void setOnClosed(std::function<void()> closed) override { onClosed_ = std::move(closed); }
+    void setOnActiveChanged(std::function<void()> changed) override {
+        onActiveChanged_ = std::move(changed);
+    }
+    void setOnCloseRequest(std::function<void()> request) override {
+        onCloseRequest_ = std::move(request);
+    }
+    std::optional<Rect> frame() const override { return frame_; }
+    // Takes the frame as asked, as a desktop that places windows freely would.
+    void setFrame(Rect frame) override;
+    std::optional<Screen> screen() const override { return screen_; }
 
     Size minimumSize() const { return minimumSize_; }
     Size defaultSize() const { return defaultSize_; }
     const WebView* content() const { return content_; }
     int presentCount() const { return presentCount_; }
     bool closed() const { return closed_; }
-    void setActive(bool active) { active_ = active; }
+    // Gives or takes the focus, telling the owner when that changes something.
+    void setActive(bool active);
+    // The user asks to close the window (its close button).
+    void requestClose();
+    void placeFrame(std::optional<Rect> frame) { frame_ = frame; }
+    void placeOnScreen(std::optional<Screen> screen) { screen_ = screen; }
+    // Every frame asked for, in order.
+    const std::vector<Rect>& frameRequests() const { return frameRequests_; }
 
     // The owner has let go of the window.
-    void release() { released_ = true; }
+    // Its callbacks go with it, as a real window's signal handlers would.
+    void release();
     bool released() const { return released_; }
 
   private:
@@ -42,6 +62,11 @@ class FakeWindow final : public Window {
     bool active_ = false;
     bool released_ = false;
     std::function<void()> onClosed_;
+    std::function<void()> onActiveChanged_;
+    std::function<void()> onCloseRequest_;
+    std::optional<Rect> frame_;
+    std::optional<Screen> screen_;
+    std::vector<Rect> frameRequests_;
 };
 
 }  // namespace vx::test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HostFixture.h"
+#include "content/DocStore.h"
 #include "content/LocalScheme.h"
 #include "fakes/FakeHostScene.h"
 #include "shared/PageFullscreenScript.h"
@@ -58,22 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ViewDidLoadTest : public HostFixture {};
 
-// Seeding runs before the first page loads, so the page finds its sample documents.
-TEST_F(ViewDidLoadTest, SeedsTheSamplesBeforeLoadingTheStartPage) {
-    struct RecordingSeeding final : SampleSeeding {
-        std::function<void()> onSeed;
-        void seedSamplesIfNeeded() override { onSeed(); }
-    };
-    auto seeding = std::make_shared<RecordingSeeding>();
-    context_.samples = seeding;
+// Seeding is done by the time the first page loads, so the page finds its sample documents.
+TEST_F(ViewDidLoadTest, HasTheStoreSeedTheSamplesAndLoadsTheStartPage) {
     auto controller = WebViewController::create(context_, "doc/index.html");
     controller->loadView();
-    std::optional<std::size_t> loadsWhenSeeding;
-    seeding->onSeed = [&] { loadsWhenSeeding = webViewOf(*controller).loads().size(); };
 
     controller->viewDidLoad();
 
-    EXPECT_EQ(loadsWhenSeeding, 0u);
+    EXPECT_TRUE(settings_.getBool(DocStore::kSamplesSettingKey));
+    EXPECT_TRUE(std::filesystem::exists(context_.paths.dataRoot / "doc" / "docs" /
+                                        "sample-welcome.json"));
     EXPECT_EQ(webViewOf(*controller).loads().size(), 1u);
 }
 

@@ -1,0 +1,183 @@
+// Round trips of a page's "db" get and put through the real page bridge (page shim, frame relay,
+// dispatcher, documents store), against a bare engine reply handler that answers at once and
+// against IndexedDB in the same engine, measured in one run. Prints medians, 99th percentiles and
+// their ratios. Run under xvfb-run.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/LocalScheme.h"
+#include "core/Json.h"
+#include "core/Paths.h"
+#include "core/PrivateTempDir.h"
+#include "core/Settings.h"
+#include "platform/gtk/GtkDesktopWindow.h"
+#include "platform/gtk/GtkPlatform.h"
+#include "platform/gtk/GtkWebView.h"
+#include "webhost/AppContext.h"
+#include "webhost/WebViewController.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 2000;
+constexpr double kGiveUpSeconds = 600;
+constexpr const char* kBareHandler = "vxBare";
+
+struct Stats {
+    double median = 0;
+    double p99 = 0;
+};
+
+// Nearest-rank percentiles.
+Stats statsOf(std::vector<double> samples) {
+    if (samples.empty()) return {};
+    std::sort(samples.begin(), samples.end());
+    auto rank = [&](double percent) {
+        auto index = static_cast<std::size_t>(percent / 100.0 * samples.size() + 0.999999) - 1;
+        return samples[std::min(index, samples.size() - 1)];
+    };
+    return {rank(50), rank(99)};
+}
+
+// The engine's own reply handler, with nothing of ours in between: answers "ok" at once.
+gboolean answerAtOnce(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                      gpointer) {
+    g_autoptr(JSCValue) ok = jsc_value_new_string(jsc_value_get_context(message), "ok");
+    webkit_script_message_reply_return_value(reply, ok);
+    return TRUE;
+}
+
+void addBareHandler(vx::WebView& view) {
+    auto* widget = dynamic_cast<vx::GtkWebView&>(view).widget();
+    WebKitUserContentManager* manager =
+        webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(widget));
+    std::string signal = std::string("script-message-with-reply-received::") + kBareHandler;
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(answerAtOnce), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBareHandler,
+                                                                           nullptr);
+}
+
+// Loads `path` and waits for the page's samples.
+std::optional<vx::Json> measure(vx::GtkPlatform& platform, vx::WebView& view,
+                                const std::string& path) {
+    view.load("vxoffice://app/" + path, 60);
+    std::optional<vx::Json> result;
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(static_cast<long>(kGiveUpSeconds * 1000));
+    while (!result && std::chrono::steady_clock::now() < deadline) {
+        bool answered = false;
+        view.evaluate("window.__vxBenchResult === undefined ? null : window.__vxBenchResult", {},
+                      [&](std::optional<vx::Json> value, std::optional<std::string>) {
+                          if (value && !value->is_null()) result = std::move(value);
+                          answered = true;
+                      });
+        platform.iterateUntil([&] { return answered; }, 10);
+        if (!result) platform.iterateUntil([] { return false; }, 0.2);
+    }
+    return result;
+}
+
+void printLine(const char* name, const Stats& stats) {
+    std::printf("%-44s median %8.3f ms   p99 %8.3f ms\n", name, stats.median, stats.p99);
+}
+
+void printRatio(const char* name, const Stats& over, const Stats& under) {
+    std::printf("%-44s median %8.2f      p99 %8.2f\n", name, over.median / under.median,
+                over.p99 / under.p99);
+}
+
+}  // namespace
+
+int main() {
+    // The engine keeps IndexedDB and its caches under the XDG folders: private ones for the run.
+    const fs::path folder = vx::makePrivateTempDir("vx-bench-bridge-");
+    setenv("XDG_DATA_HOME", (folder / "engine-data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (folder / "engine-cache").c_str(), 1);
+
+    vx::GtkPlatform platform("com.corbanix.vxoffice.bench", false);
+    if (!platform.startWithoutApplication()) {
+        std::fprintf(stderr, "no X display: run under xvfb-run -a\n");
+        return 1;
+    }
+    vx::Paths paths;
+    paths.dataRoot = folder / "data" / "VXOffice";
+    paths.configDir = folder / "config";
+    paths.stateDir = folder / "state";
+    paths.www = VX_BENCH_WWW;
+    paths.tempDir = folder / "tmp";
+    fs::create_directories(paths.tempDir);
+    vx::Settings settings(paths.configDir / "settings.json");
+    vx::AppContext context{platform, paths, settings};
+
+    auto host = vx::WebViewController::create(context, std::nullopt);
+    host->loadView();
+    addBareHandler(*host->webView());
+    vx::GtkDesktopWindow window(nullptr);
+    window.setDefaultSize({800, 600});
+    window.setContent(*host->webView());
+    window.present();
+
+    const std::string rounds = "rounds=" + std::to_string(kRounds);
+    auto samples = measure(platform, *host->webView(), "bench/bridge.html?mode=all&" + rounds);
+
+    // A twin view on the same scheme whose page-world "vx" handler answers at once: the relay's
+    // share of the bridge's time.
+    vx::WebViewConfiguration twinConfiguration;
+    twinConfiguration.schemeHandler = host->scheme();
+    twinConfiguration.messageHandlers.push_back(
+        {"vx", {}, [](vx::ScriptMessage, vx::Reply reply) { reply.value(vx::Json("ok")); }});
+    auto twin = platform.makeWebView(std::move(twinConfiguration));
+    window.setContent(*twin);
+    auto echo = measure(platform, *twin, "bench/bridge.html?mode=echo&" + rounds);
+
+    twin.reset();
+    host.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+
+    for (const auto* result : {&samples, &echo}) {
+        if (!*result || (*result)->contains("error")) {
+            std::fprintf(stderr, "the page did not finish: %s\n",
+                         *result ? (*result)->dump().c_str() : "no answer");
+            return 1;
+        }
+    }
+    auto stats = [&](const vx::Json& from, const char* kind) {
+        return statsOf(from.at("samples").at(kind).get<std::vector<double>>());
+    };
+    const Stats bridgePut = stats(*samples, "bridgePut");
+    const Stats bridgeGet = stats(*samples, "bridgeGet");
+    const Stats bare = stats(*samples, "bare");
+    const Stats idbPut = stats(*samples, "idbPut");
+    const Stats idbGet = stats(*samples, "idbGet");
+    const Stats relayEcho = stats(*echo, "relayEcho");
+
+    std::printf("Round trips of %d sequential calls each (1 KiB records, 64 keys)\n", kRounds);
+    // The page reads sub-millisecond times by spinning to the engine's next millisecond tick.
+    const double spinsPerMs = samples->value("spinsPerMs", 0.0);
+    if (spinsPerMs > 0) std::printf("timing resolution about %.0f ns\n", 1e6 / spinsPerMs);
+    printLine("bridge db put", bridgePut);
+    printLine("bridge db get", bridgeGet);
+    printLine("bare engine reply handler", bare);
+    printLine("relayed handler answering at once (twin)", relayEcho);
+    printLine("IndexedDB put", idbPut);
+    printLine("IndexedDB get", idbGet);
+    std::printf("Ratios\n");
+    printRatio("bridge get / bare handler", bridgeGet, bare);
+    printRatio("bridge put / bare handler", bridgePut, bare);
+    printRatio("relayed echo / bare handler", relayEcho, bare);
+    printRatio("bridge get / IndexedDB get", bridgeGet, idbGet);
+    printRatio("bridge put / IndexedDB put", bridgePut, idbPut);
+    return 0;
+}

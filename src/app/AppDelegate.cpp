@@ -1,0 +1,171 @@
+#include "app/AppDelegate.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/MainMenu.h"
+#include "app/MenuActionRoute.h"
+#include "app/MenuBuilder.h"
+#include "app/OrbShortcut.h"
+#include "app/Scene.h"
+#include "app/SceneDelegate.h"
+#include "app/SceneManager.h"
+#include "app/StandardMenus.h"
+#include "platform/MenuBar.h"
+#include "webhost/AppContext.h"
+#include "webhost/WebViewController.h"
+
+namespace vx {
+
+namespace {
+
+// The first foreground-active scene, else the first scene.
+std::shared_ptr<Scene> activeScene(const std::vector<std::shared_ptr<Scene>>& scenes) {
+    auto active = std::find_if(scenes.begin(), scenes.end(),
+                               [](const auto& scene) { return scene->isForegroundActive(); });
+    if (active != scenes.end()) return *active;
+    return scenes.empty() ? nullptr : scenes.front();
+}
+
+void validateAll(const AppDelegate& app, MenuElement& element) {
+    if (element.kind == MenuElement::Kind::command) app.validateCommand(element);
+    for (auto& child : element.children) validateAll(app, child);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(AppContext& context, SceneManager& scenes, MenuBar& menuBar)
+    : context_(context), scenes_(scenes), menuBar_(menuBar) {
+    scenes_.setOnScenesChanged([this] { validateMenu(); });
+}
+
+AppDelegate::~AppDelegate() {
+    scenes_.setOnScenesChanged(nullptr);
+}
+
+void AppDelegate::applicationDidActivate() {
+    if (!scenes_.started()) {
+        rebuildMenu();
+        scenes_.start();
+        return;
+    }
+    if (auto scene = activeScene(scenes_.connectedScenes())) {
+        scene->activate();
+    } else {
+        menuNewWindow();
+    }
+}
+
+void AppDelegate::openFiles(const std::vector<std::filesystem::path>& files) {
+    if (!scenes_.started()) applicationDidActivate();
+    if (auto scene = frontScene()) {
+        scene->delegate()->sceneOpenFiles(*scene, files);
+        return;
+    }
+    scenes_.requestSceneSessionActivation(ConnectionOptions{{}, files});
+}
+
+SceneConfiguration AppDelegate::sceneConfiguration(const std::string& role) {
+    if (role == SceneSession::kExternalDisplayNonInteractiveRole ||
+        role == SceneSession::kExternalDisplayRole) {
+        return SceneConfiguration{SceneConfiguration::kExternalDisplayName, role,
+                                  SceneConfiguration::DelegateClass::externalDisplaySceneDelegate};
+    }
+    return SceneConfiguration{SceneConfiguration::kDefaultName, role,
+                              SceneConfiguration::DelegateClass::sceneDelegate};
+}
+
+std::shared_ptr<Scene> AppDelegate::frontScene() const {
+    // One window per scene: a foreground-active scene's window is its key window.
+    auto scene = activeScene(scenes_.connectedScenes());
+    if (!scene || !scene->rootController()) return nullptr;
+    return scene;
+}
+
+std::shared_ptr<WebViewController> AppDelegate::frontWebViewController() const {
+    auto scene = frontScene();
+    return scene ? scene->rootController() : nullptr;
+}
+
+std::shared_ptr<SceneDelegate> AppDelegate::activeSceneDelegate() const {
+    auto scene = activeScene(scenes_.connectedScenes());
+    if (!scene) return nullptr;
+    return std::dynamic_pointer_cast<SceneDelegate>(scene->delegate());
+}
+
+MenuElement AppDelegate::buildMenu() const {
+    MenuBuilder builder(StandardMenus::mainMenu());
+    buildMainMenu(builder, MainMenuOptions{scenes_.supportsMultipleWindows(), orbShortcut()});
+    auto menu = builder.takeMainMenu();
+    validateAll(*this, menu);
+    return menu;
+}
+
+void AppDelegate::rebuildMenu() {
+    menuBar_.show(buildMenu(), [this](const std::string& action) { perform(action); });
+}
+
+void AppDelegate::validateCommand(MenuElement& command) const {
+    if (command.action != kFullScreenAction) return;
+    auto delegate = activeSceneDelegate();
+    command.title =
+        delegate && delegate->isFullScreen() ? kExitFullScreenTitle : kEnterFullScreenTitle;
+}
+
+void AppDelegate::validateMenu() {
+    auto command = MenuElement::command({}, kFullScreenAction);
+    validateCommand(command);
+    menuBar_.setTitle(kFullScreenAction, command.title);
+}
+
+void AppDelegate::perform(const std::string& action) {
+    const auto* route = MenuActionRoute::find(action);
+    if (!route) return;
+    switch (route->target) {
+        case MenuActionRoute::Target::application:
+            route->onApplication(*this);
+            return;
+        case MenuActionRoute::Target::ownPageFirst:
+            if (auto own = originController()) {
+                route->onPage(*own);
+                return;
+            }
+            break;
+        case MenuActionRoute::Target::frontPage:
+            break;
+    }
+    if (auto front = frontWebViewController()) route->onPage(*front);
+}
+
+void AppDelegate::menuNewWindow() {
+    auto front = frontWebViewController();
+    std::weak_ptr<HostScene> from;
+    if (front) from = front->scene();
+    WebViewController::openWindow(context_, WebViewController::kStartPage, std::nullopt, from);
+}
+
+void AppDelegate::menuFullScreen() {
+    if (auto delegate = activeSceneDelegate()) delegate->toggleFullScreen();
+}
+
+void AppDelegate::menuCloseWindow() {
+    for (const auto& scene : scenes_.connectedScenes()) {
+        if (scene->isForegroundActive()) {
+            scenes_.closeScene(*scene);
+            return;
+        }
+    }
+}
+
+void AppDelegate::menuQuit() {
+    scenes_.quit();
+}
+
+std::shared_ptr<WebViewController> AppDelegate::originController() const {
+    for (const auto& scene : scenes_.connectedScenes()) {
+        if (scene->isForegroundActive()) return scene->rootController();
+    }
+    return nullptr;
+}
+
+}  // namespace vx

@@ -1,0 +1,63 @@
+#include "app/RestorationStore.h"
+
+#include <system_error>
+#include <utility>
+
+#include "core/Json.h"
+
+namespace vx {
+
+namespace {
+
+Json sessionToJson(const SceneSession& session) {
+    Json entry{{"role", session.role}};
+    if (session.stateRestorationActivity) {
+        entry["activity"] = Json{{"type", session.stateRestorationActivity->type},
+                                 {"userInfo", session.stateRestorationActivity->userInfo}};
+    }
+    return entry;
+}
+
+std::optional<SceneSession> sessionFromJson(const Json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    SceneSession session;
+    if (auto role = stringMember(entry, "role")) session.role = *role;
+    auto activity = entry.find("activity");
+    if (activity != entry.end()) {
+        auto type = activity->is_object() ? stringMember(*activity, "type") : std::nullopt;
+        if (!type) return std::nullopt;
+        UserActivity restored{*type, Json::object()};
+        auto userInfo = activity->find("userInfo");
+        if (userInfo != activity->end() && userInfo->is_object()) restored.userInfo = *userInfo;
+        session.stateRestorationActivity = std::move(restored);
+    }
+    return session;
+}
+
+}  // namespace
+
+RestorationStore::RestorationStore(std::filesystem::path stateDir)
+    : file_(std::move(stateDir) / kFileName) {}
+
+std::vector<SceneSession> RestorationStore::load() const {
+    std::vector<SceneSession> sessions;
+    auto text = readWholeFile(file_);
+    auto state = text ? parseJson(*text) : std::nullopt;
+    if (!state || !state->is_object()) return sessions;
+    auto scenes = state->find("scenes");
+    if (scenes == state->end() || !scenes->is_array()) return sessions;
+    for (const auto& entry : *scenes) {
+        if (auto session = sessionFromJson(entry)) sessions.push_back(std::move(*session));
+    }
+    return sessions;
+}
+
+IoResult RestorationStore::save(const std::vector<SceneSession>& sessions) const {
+    std::error_code ignored;
+    std::filesystem::create_directories(file_.parent_path(), ignored);
+    Json scenes = Json::array();
+    for (const auto& session : sessions) scenes.push_back(sessionToJson(session));
+    return writeFileAtomically(file_, compactJson(Json{{"scenes", scenes}}), 0600);
+}
+
+}  // namespace vx

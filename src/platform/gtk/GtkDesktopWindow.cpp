@@ -1,0 +1,157 @@
+#include "platform/gtk/GtkDesktopWindow.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "platform/gtk/GtkWebView.h"
+#include "platform/gtk/GtkWindowGeometry.h"
+
+namespace vx {
+
+namespace {
+
+int pixels(double points) {
+    return static_cast<int>(std::lround(std::max(0.0, points)));
+}
+
+}  // namespace
+
+struct GtkDesktopWindow::Signals {
+    static void activeChanged(GObject*, GParamSpec*, gpointer self) {
+        auto* window = static_cast<GtkDesktopWindow*>(self);
+        if (!window->onActiveChanged_) return;
+        try {
+            window->onActiveChanged_();
+        } catch (...) {
+            g_warning("VXOffice: window focus handler failed");
+        }
+    }
+
+    // TRUE keeps the window open: its owner closes it once it is ready.
+    static gboolean closeRequested(GtkWindow*, gpointer self) {
+        auto* window = static_cast<GtkDesktopWindow*>(self);
+        if (!window->onCloseRequest_) return FALSE;
+        try {
+            window->onCloseRequest_();
+        } catch (...) {
+            g_warning("VXOffice: window close request handler failed");
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    static void destroyed(GtkWidget*, gpointer self) {
+        auto* window = static_cast<GtkDesktopWindow*>(self);
+        window->closed_ = true;
+        window->window_ = nullptr;
+        // Last: the callback may drop this window object.
+        if (auto closed = std::exchange(window->onClosed_, nullptr)) {
+            try {
+                closed();
+            } catch (...) {
+                g_warning("VXOffice: window close handler failed");
+            }
+        }
+    }
+};
+
+GtkDesktopWindow::GtkDesktopWindow(GtkApplication* application)
+    : window_(
+          GTK_WINDOW(application ? gtk_application_window_new(application) : gtk_window_new())) {
+    g_signal_connect(window_, "destroy", G_CALLBACK(Signals::destroyed), this);
+    g_signal_connect(window_, "notify::is-active", G_CALLBACK(Signals::activeChanged), this);
+    g_signal_connect(window_, "close-request", G_CALLBACK(Signals::closeRequested), this);
+}
+
+GtkDesktopWindow::~GtkDesktopWindow() {
+    if (closed_) return;
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_window_destroy(window_);
+}
+
+void GtkDesktopWindow::setTitle(const std::string& title) {
+    title_ = title;
+    if (!closed_) gtk_window_set_title(window_, title.c_str());
+}
+
+void GtkDesktopWindow::setMinimumSize(Size size) {
+    if (closed_) return;
+    gtk_widget_set_size_request(GTK_WIDGET(window_), pixels(size.width), pixels(size.height));
+}
+
+void GtkDesktopWindow::setDefaultSize(Size size) {
+    if (!closed_) gtk_window_set_default_size(window_, pixels(size.width), pixels(size.height));
+}
+
+void GtkDesktopWindow::setContent(WebView& view) {
+    auto* gtkView = dynamic_cast<GtkWebView*>(&view);
+    if (!gtkView || closed_) return;
+    GtkWidget* widget = gtkView->widget();
+    if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
+        if (parent == GTK_WIDGET(window_)) return;
+        if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+    }
+    gtk_widget_set_hexpand(widget, TRUE);
+    gtk_widget_set_vexpand(widget, TRUE);
+    gtk_window_set_child(window_, widget);
+}
+
+void GtkDesktopWindow::present() {
+    if (!closed_) gtk_window_present(window_);
+}
+
+void GtkDesktopWindow::close() {
+    if (!closed_) gtk_window_destroy(window_);
+}
+
+bool GtkDesktopWindow::isActive() const {
+    return !closed_ && gtk_window_is_active(window_);
+}
+
+void GtkDesktopWindow::setOnClosed(std::function<void()> closed) {
+    onClosed_ = std::move(closed);
+}
+
+bool GtkDesktopWindow::saveSnapshot(const std::filesystem::path& png) const {
+    if (closed_) return false;
+    GtkWidget* widget = GTK_WIDGET(window_);
+    int width = gtk_widget_get_width(widget);
+    int height = gtk_widget_get_height(widget);
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(widget));
+    if (width <= 0 || height <= 0 || !renderer) return false;
+
+    g_autoptr(GdkPaintable) paintable = gtk_widget_paintable_new(widget);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    g_autoptr(GskRenderNode) node = gtk_snapshot_free_to_node(snapshot);
+    if (!node) return false;
+    graphene_rect_t area =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    g_autoptr(GdkTexture) texture = gsk_renderer_render_texture(renderer, node, &area);
+    return texture && gdk_texture_save_to_png(texture, png.c_str());
+}
+
+void GtkDesktopWindow::setOnActiveChanged(std::function<void()> changed) {
+    onActiveChanged_ = std::move(changed);
+}
+
+void GtkDesktopWindow::setOnCloseRequest(std::function<void()> request) {
+    onCloseRequest_ = std::move(request);
+}
+
+std::optional<Rect> GtkDesktopWindow::frame() const {
+    return closed_ ? std::nullopt : frameOf(window_);
+}
+
+void GtkDesktopWindow::setFrame(Rect frame) {
+    if (!closed_) requestFrame(window_, frame);
+}
+
+std::optional<Screen> GtkDesktopWindow::screen() const {
+    return closed_ ? std::nullopt : screenOf(window_);
+}
+
+}  // namespace vx

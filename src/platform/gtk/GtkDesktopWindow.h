@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/Window.h"
+
+typedef struct _GtkApplication GtkApplication;
+typedef struct _GtkWindow GtkWindow;
+
+namespace vx {
+
+// A toplevel GTK window: a GtkApplicationWindow of the running application, or a plain window
+// when there is none (tests). Main thread only.
+class GtkDesktopWindow final : public Window {
+public:
+    explicit GtkDesktopWindow(GtkApplication* application);
+    ~GtkDesktopWindow() override;
+    GtkDesktopWindow(const GtkDesktopWindow&) = delete;
+    GtkDesktopWindow& operator=(const GtkDesktopWindow&) = delete;
+
+    void setTitle(const std::string& title) override;
+    std::string title() const override { return title_; }
+    void setMinimumSize(Size size) override;
+    void setDefaultSize(Size size) override;
+    // Takes a GtkWebView; other web views cannot be shown in a GTK window.
+    void setContent(WebView& view) override;
+    void present() override;
+    void close() override;
+    bool isActive() const override;
+    void setOnClosed(std::function<void()> closed) override;
+    void setOnActiveChanged(std::function<void()> changed) override;
+    void setOnCloseRequest(std::function<void()> request) override;
+    // See GtkWindowGeometry: GTK places windows through the window manager.
+    std::optional<Rect> frame() const override;
+    void setFrame(Rect frame) override;
+    std::optional<Screen> screen() const override;
+
+    // The GTK window; none once it has been closed.
+    GtkWindow* gtkWindow() const { return window_; }
+
+    // Renders what the window shows now into a PNG file; false when it could not.
+    bool saveSnapshot(const std::filesystem::path& png) const;
+
+    struct Signals;
+
+private:
+    // GTK's list of toplevels owns the window, until it is destroyed; a reference of ours would
+    // keep a destroyed window from ever saying so.
+    GtkWindow* window_;
+    std::string title_;
+    std::function<void()> onClosed_;
+    std::function<void()> onActiveChanged_;
+    std::function<void()> onCloseRequest_;
+    bool closed_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+namespace vx {
+
+// Message dialogs as small modal windows of our own over a GtkDesktopWindow. Main thread only.
+class GtkDialogs final : public Dialogs {
+public:
+    void alert(Window& parent, const std::string& message, std::function<void()> done) override;
+    void confirm(Window& parent, const std::string& message,
+                 std::function<void(bool)> done) override;
+    void prompt(Window& parent, const std::string& message, const std::string& defaultText,
+                std::function<void(std::optional<std::string>)> done) override;
+};
+
+}  // namespace vx

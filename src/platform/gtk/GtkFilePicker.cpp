@@ -1,0 +1,106 @@
+#include "platform/gtk/GtkFilePicker.h"
+
+#include <gtk/gtk.h>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GtkDesktopWindow.h"
+
+namespace vx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Chosen = std::function<void(std::vector<fs::path>)>;
+
+void deliver(Chosen done, std::vector<fs::path> paths) {
+    try {
+        if (done) done(std::move(paths));
+    } catch (const std::exception& error) {
+        g_warning("VXOffice: file chooser answer failed: %s", error.what());
+    } catch (...) {
+        g_warning("VXOffice: file chooser answer failed");
+    }
+}
+
+// One chooser on screen, answered once: by the user, or with nothing when its window goes.
+struct Choosing {
+    Chosen done;
+    GObjectPtr<GtkFileChooserNative> chooser;
+    GtkWindow* owner = nullptr;
+    gulong ownerGone = 0;
+
+    // Ends the chooser and frees this.
+    void finish(std::vector<fs::path> paths) {
+        std::unique_ptr<Choosing> self(this);
+        g_signal_handler_disconnect(owner, ownerGone);
+        g_signal_handlers_disconnect_by_data(chooser.get(), this);
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser.get()));
+        Chosen answer = std::move(done);
+        self.reset();
+        deliver(std::move(answer), std::move(paths));
+    }
+};
+
+std::vector<fs::path> localPaths(GtkFileChooser* chooser) {
+    std::vector<fs::path> paths;
+    g_autoptr(GListModel) files = gtk_file_chooser_get_files(chooser);
+    const guint count = files ? g_list_model_get_n_items(files) : 0;
+    for (guint i = 0; i < count; ++i) {
+        g_autoptr(GFile) file = G_FILE(g_list_model_get_item(files, i));
+        g_autofree char* path = g_file_get_path(file);
+        if (path) paths.emplace_back(path);
+    }
+    return paths;
+}
+
+void responded(GtkNativeDialog* dialog, int response, gpointer data) {
+    auto* choosing = static_cast<Choosing*>(data);
+    choosing->finish(response == GTK_RESPONSE_ACCEPT ? localPaths(GTK_FILE_CHOOSER(dialog))
+                                                     : std::vector<fs::path>{});
+}
+
+void ownerDestroyed(GtkWidget*, gpointer data) {
+    static_cast<Choosing*>(data)->finish({});
+}
+
+void addFilter(GtkFileChooser* chooser, const FileFilter& filter, bool shownFirst) {
+    g_autoptr(GtkFileFilter) choice = gtk_file_filter_new();
+    gtk_file_filter_set_name(choice, filter.name.c_str());
+    // Suffixes match without regard to case.
+    for (const auto& extension : filter.extensions) {
+        gtk_file_filter_add_suffix(choice, extension.c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, choice);
+    if (shownFirst) gtk_file_chooser_set_filter(chooser, choice);
+}
+
+}  // namespace
+
+void GtkFilePicker::chooseFilesToOpen(Window& parent, const std::string& title,
+                                      std::vector<FileFilter> filters, Chosen done) {
+    auto* desktopWindow = dynamic_cast<GtkDesktopWindow*>(&parent);
+    GtkWindow* owner = desktopWindow ? desktopWindow->gtkWindow() : nullptr;
+    if (!owner) {
+        deliver(std::move(done), {});
+        return;
+    }
+
+    auto chooser = GObjectPtr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+        title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+    auto* fileChooser = GTK_FILE_CHOOSER(chooser.get());
+    gtk_file_chooser_set_select_multiple(fileChooser, TRUE);
+    for (std::size_t i = 0; i < filters.size(); ++i) addFilter(fileChooser, filters[i], i == 0);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
+
+    auto* choosing = new Choosing{std::move(done), chooser, owner};
+    choosing->ownerGone = g_signal_connect(owner, "destroy", G_CALLBACK(ownerDestroyed), choosing);
+    g_signal_connect(chooser.get(), "response", G_CALLBACK(responded), choosing);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+}
+
+}  // namespace vx

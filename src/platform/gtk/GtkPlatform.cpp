@@ -1,0 +1,127 @@
+#include "platform/gtk/GtkPlatform.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <exception>
+
+#include "core/Url.h"
+#include "platform/gtk/GtkDesktopWindow.h"
+#include "platform/gtk/GtkWebView.h"
+
+namespace vx {
+
+namespace {
+
+void runGuarded(const char* what, const std::function<void()>& work) {
+    try {
+        if (work) work();
+    } catch (const std::exception& error) {
+        g_warning("VXOffice: %s failed: %s", what, error.what());
+    } catch (...) {
+        g_warning("VXOffice: %s failed", what);
+    }
+}
+
+}  // namespace
+
+struct GtkPlatform::Signals {
+    // The application is held until the work posted by a start has run, so that a window the
+    // start asks for on the main queue comes before the check for open windows.
+    static void holdUntilPostedWorkRan(GtkPlatform& platform, GApplication* application) {
+        g_application_hold(application);
+        platform.mainQueue_.post([owner = GObjectPtr<GApplication>::retain(application)] {
+            g_application_release(owner.get());
+        });
+    }
+
+    static void activated(GApplication* application, gpointer self) {
+        auto& platform = *static_cast<GtkPlatform*>(self);
+        holdUntilPostedWorkRan(platform, application);
+        runGuarded("start", platform.activate_);
+    }
+
+    static void opened(GApplication* application, GFile** files, int count, const char*,
+                       gpointer self) {
+        auto& platform = *static_cast<GtkPlatform*>(self);
+        holdUntilPostedWorkRan(platform, application);
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            g_autofree char* path = g_file_get_path(files[i]);
+            if (path) paths.emplace_back(path);
+        }
+        if (paths.empty() || !platform.open_) {
+            runGuarded("start", platform.activate_);
+            return;
+        }
+        runGuarded("opening files", [&] { platform.open_(std::move(paths)); });
+    }
+};
+
+GtkPlatform::GtkPlatform() : GtkPlatform(kApplicationId, true) {}
+
+GtkPlatform::GtkPlatform(std::string applicationId, bool unique)
+    : applicationId_(std::move(applicationId)), unique_(unique) {}
+
+GtkPlatform::~GtkPlatform() {
+    // Workers that still wait on the main thread are let go before the pool joins them.
+    mainQueue_.shutDown();
+}
+
+std::unique_ptr<WebView> GtkPlatform::makeWebView(WebViewConfiguration configuration) {
+    return std::make_unique<GtkWebView>(std::move(configuration), mainQueue_);
+}
+
+std::unique_ptr<Window> GtkPlatform::makeWindow() {
+    return std::make_unique<GtkDesktopWindow>(application_.get());
+}
+
+void GtkPlatform::openURI(const std::string& uri) {
+    const auto url = Url::parse(uri);
+    if (!url) return;
+    const std::string& scheme = url->scheme;
+    if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") return;
+    // A desktop without a handler for the scheme simply opens nothing.
+    g_autoptr(GError) ignored = nullptr;
+    g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &ignored);
+}
+
+int GtkPlatform::run(int argc, char** argv, std::function<void()> activate, OpenFiles open) {
+    activate_ = std::move(activate);
+    open_ = std::move(open);
+    auto flags = G_APPLICATION_HANDLES_OPEN;
+    if (!unique_) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
+    application_ =
+        GObjectPtr<GtkApplication>::adopt(gtk_application_new(applicationId_.c_str(), flags));
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(Signals::activated), this);
+    g_signal_connect(application_.get(), "open", G_CALLBACK(Signals::opened), this);
+    int status = g_application_run(G_APPLICATION(application_.get()), argc, argv);
+    // The main loop is over: nothing posted would run any more, so nothing may wait for it.
+    mainQueue_.shutDown();
+    g_signal_handlers_disconnect_by_data(application_.get(), this);
+    return status;
+}
+
+void GtkPlatform::quit() {
+    if (application_) g_application_quit(G_APPLICATION(application_.get()));
+}
+
+bool GtkPlatform::startWithoutApplication() {
+    return gtk_init_check();
+}
+
+bool GtkPlatform::iterateUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    bool timedOut = false;
+    guint timer = g_timeout_add(
+        static_cast<guint>(std::lround(std::max(0.0, timeoutSeconds) * 1000)),
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timedOut);
+    while (!done() && !timedOut) g_main_context_iteration(nullptr, TRUE);
+    if (!timedOut) g_source_remove(timer);
+    return done();
+}
+
+}  // namespace vx

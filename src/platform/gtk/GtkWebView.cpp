@@ -1,0 +1,261 @@
+#include "platform/gtk/GtkWebView.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <exception>
+
+#include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/JscJson.h"
+#include "platform/gtk/SchemeRegistration.h"
+#include "platform/gtk/ScriptDialogAnswer.h"
+#include "platform/gtk/ScriptMessageRouter.h"
+
+namespace vx {
+
+namespace {
+
+// Delegates are our own code, but no exception may unwind into the engine's signals.
+template <typename Call>
+bool guarded(const char* what, Call&& call) {
+    try {
+        call();
+        return true;
+    } catch (const std::exception& error) {
+        g_warning("VXOffice: %s failed: %s", what, error.what());
+    } catch (...) {
+        g_warning("VXOffice: %s failed", what);
+    }
+    return false;
+}
+
+WebViewDelegate& noDelegate() {
+    static WebViewDelegate defaults;
+    return defaults;
+}
+
+WebKitUserScript* makeUserScript(const UserScript& script) {
+    auto frames = script.frames == InjectedFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                       : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    auto time = script.time == InjectionTime::DocumentStart
+                    ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                    : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+    if (script.world.empty()) {
+        return webkit_user_script_new(script.source.c_str(), frames, time, nullptr, nullptr);
+    }
+    return webkit_user_script_new_for_world(script.source.c_str(), frames, time,
+                                            script.world.c_str(), nullptr, nullptr);
+}
+
+void addUserScript(WebKitUserContentManager* content, const UserScript& script) {
+    WebKitUserScript* made = makeUserScript(script);
+    webkit_user_content_manager_add_script(content, made);
+    webkit_user_script_unref(made);
+}
+
+WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_media_playback_allows_inline(settings, configuration.inlineMediaPlayback);
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        settings, configuration.scriptsCanOpenWindows);
+    webkit_settings_set_enable_developer_extras(settings, configuration.inspectable);
+    return settings;
+}
+
+struct Evaluation {
+    std::weak_ptr<const bool> view;
+    ScriptCompletion done;
+};
+
+}  // namespace
+
+struct GtkWebView::Signals {
+    static WebViewDelegate& delegateOf(gpointer self) {
+        auto* delegate = static_cast<GtkWebView*>(self)->configuration_.delegate;
+        return delegate ? *delegate : noDelegate();
+    }
+
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            return FALSE;
+        }
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        NavigationAction navigation;
+        navigation.url = uri ? uri : "";
+        // WebKitGTK 2.50 does not say which frame a navigation targets; a new window is a main
+        // frame of its own, and any other navigation is taken as the main frame's.
+        navigation.isMainFrame = true;
+        navigation.opensNewWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        auto policy = NavigationPolicy::Cancel;
+        guarded("navigation policy", [&] { policy = delegateOf(self).decidePolicy(navigation); });
+        if (policy == NavigationPolicy::Allow) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        if (event != WEBKIT_LOAD_FINISHED) return;
+        static_cast<GtkWebView*>(self)->cancelLoadTimer();
+        guarded("finished navigation", [&] { delegateOf(self).didFinishNavigation(); });
+    }
+
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self) {
+        static_cast<GtkWebView*>(self)->cancelLoadTimer();
+        // As on the desktop's other engines, a failed load shows no error page of the engine.
+        return TRUE;
+    }
+
+    static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                  gpointer self) {
+        guarded("content process end", [&] { delegateOf(self).contentProcessDidTerminate(); });
+    }
+
+    static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+        auto answer = std::make_shared<ScriptDialogAnswer>(dialog);
+        std::string message = webkit_script_dialog_get_message(dialog);
+        auto& delegate = delegateOf(self);
+        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+            case WEBKIT_SCRIPT_DIALOG_ALERT:
+                guarded("alert",
+                        [&] { delegate.runAlert(message, [answer] { answer->close(); }); });
+                break;
+            case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+                guarded("confirm", [&] {
+                    delegate.runConfirm(message, [answer](bool ok) { answer->confirm(ok); });
+                });
+                break;
+            case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+                const char* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+                guarded("prompt", [&] {
+                    delegate.runPrompt(message, defaultText ? defaultText : "",
+                                       [answer](std::optional<std::string> text) {
+                                           answer->prompt(std::move(text));
+                                       });
+                });
+                break;
+            }
+            case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+                // Pages leave without asking.
+                answer->confirm(true);
+                break;
+        }
+        return TRUE;
+    }
+
+    static void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(JSCValue) value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (evaluation->view.expired() || !evaluation->done) return;
+        guarded("script completion", [&] {
+            if (error) {
+                evaluation->done(std::nullopt, std::string(error->message));
+            } else {
+                evaluation->done(jsonFromJsc(value), std::nullopt);
+            }
+        });
+    }
+};
+
+GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue)
+    : configuration_(std::move(configuration)),
+      queue_(queue),
+      content_(GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new())),
+      evaluations_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
+    scheme_registration::ensureRegistered();
+
+    router_ = std::make_unique<ScriptMessageRouter>(content_.get(), configuration_.messageHandlers,
+                                                    queue_);
+    for (const auto& script : router_->scripts()) addUserScript(content_.get(), script);
+    for (const auto& script : configuration_.userScripts) addUserScript(content_.get(), script);
+
+    g_autoptr(WebKitSettings) settings = makeSettings(configuration_);
+    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
+                                                content_.get(), "settings", settings, nullptr));
+    view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+
+    if (configuration_.schemeHandler) {
+        scheme_registration::attach(view_.get(), configuration_.schemeHandler, queue_);
+    }
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(Signals::loadChanged), this);
+    g_signal_connect(view_.get(), "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated),
+                     this);
+    g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+}
+
+GtkWebView::~GtkWebView() {
+    cancelLoadTimer();
+    g_cancellable_cancel(evaluations_.get());
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    scheme_registration::detach(view_.get());
+    GtkWidget* widget = GTK_WIDGET(view_.get());
+    if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
+        if (GTK_IS_WINDOW(parent) && gtk_window_get_child(GTK_WINDOW(parent)) == widget) {
+            gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+        } else {
+            gtk_widget_unparent(widget);
+        }
+    }
+    // The router goes before the content manager it listens to.
+    router_.reset();
+}
+
+void GtkWebView::load(const std::string& url, double timeoutSeconds) {
+    cancelLoadTimer();
+    webkit_web_view_load_uri(view_.get(), url.c_str());
+    if (timeoutSeconds <= 0) return;
+    loadTimer_ = queue_.postAfter(timeoutSeconds, [this] {
+        // Cancelled by the destructor, so `this` is alive here.
+        loadTimer_ = 0;
+        if (webkit_web_view_is_loading(view_.get())) webkit_web_view_stop_loading(view_.get());
+    });
+}
+
+void GtkWebView::reload() {
+    webkit_web_view_reload(view_.get());
+}
+
+std::string GtkWebView::url() const {
+    const char* uri = webkit_web_view_get_uri(view_.get());
+    return uri ? uri : "";
+}
+
+void GtkWebView::evaluate(const std::string& script, const std::string& world,
+                          ScriptCompletion done) {
+    auto* evaluation = new Evaluation{alive_, std::move(done)};
+    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()),
+                                        world.empty() ? nullptr : world.c_str(), nullptr,
+                                        evaluations_.get(), Signals::evaluated, evaluation);
+}
+
+GtkWidget* GtkWebView::widget() const {
+    return GTK_WIDGET(view_.get());
+}
+
+bool GtkWebView::isLoading() const {
+    return webkit_web_view_is_loading(view_.get());
+}
+
+void GtkWebView::terminateContentProcess() {
+    webkit_web_view_terminate_web_process(view_.get());
+}
+
+void GtkWebView::cancelLoadTimer() {
+    if (loadTimer_ == 0) return;
+    queue_.cancel(loadTimer_);
+    loadTimer_ = 0;
+}
+
+}  // namespace vx

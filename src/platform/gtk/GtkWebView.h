@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/MainQueue.h"
+#include "platform/WebView.h"
+#include "platform/gtk/GObjectPtr.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _GCancellable GCancellable;
+
+namespace vx {
+
+class GlibMainQueue;
+class ScriptMessageRouter;
+
+// A WebKitWebView with a content manager of its own, so that every message tells which view
+// sent it. Messages of the page world carry the facts of the frame that sent them (see
+// ScriptMessageRouter). Main thread only.
+class GtkWebView final : public WebView {
+public:
+    GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue);
+    ~GtkWebView() override;
+    GtkWebView(const GtkWebView&) = delete;
+    GtkWebView& operator=(const GtkWebView&) = delete;
+
+    void load(const std::string& url, double timeoutSeconds) override;
+    void reload() override;
+    std::string url() const override;
+    // `done` is not called once the web view is gone.
+    void evaluate(const std::string& script, const std::string& world = {},
+                  ScriptCompletion done = nullptr) override;
+
+    GtkWidget* widget() const;
+    bool isLoading() const;
+    // Ends the page's content process the way a crash would.
+    void terminateContentProcess();
+
+    // Signal handlers; `self` is the GtkWebView.
+    struct Signals;
+
+private:
+    void cancelLoadTimer();
+
+    WebViewConfiguration configuration_;
+    GlibMainQueue& queue_;
+    GObjectPtr<WebKitUserContentManager> content_;
+    std::unique_ptr<ScriptMessageRouter> router_;
+    GObjectPtr<WebKitWebView> view_;
+    GObjectPtr<GCancellable> evaluations_;
+    MainQueue::TimerId loadTimer_ = 0;
+    // Expires with the view, so that a late completion knows it is gone.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};
+
+}  // namespace vx

@@ -1,0 +1,98 @@
+#include "platform/gtk/GtkWindowGeometry.h"
+
+#include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
+#include <cmath>
+
+#include "platform/gtk/GObjectPtr.h"
+
+namespace vx {
+
+namespace {
+
+// Leaves room for rounding between logical and device pixels.
+constexpr double kTolerance = 2;
+
+Rect rectOf(const GdkRectangle& area) {
+    return Rect{static_cast<double>(area.x), static_cast<double>(area.y),
+                static_cast<double>(area.width), static_cast<double>(area.height)};
+}
+
+GObjectPtr<GdkMonitor> firstMonitor(GdkDisplay* display) {
+    GListModel* monitors = gdk_display_get_monitors(display);
+    if (g_list_model_get_n_items(monitors) == 0) return {};
+    return GObjectPtr<GdkMonitor>::adopt(GDK_MONITOR(g_list_model_get_item(monitors, 0)));
+}
+
+GObjectPtr<GdkMonitor> monitorOf(GtkWindow* window) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window))) {
+        if (GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface)) {
+            return GObjectPtr<GdkMonitor>::retain(monitor);
+        }
+    }
+    return firstMonitor(display);
+}
+
+Rect workAreaOf(GdkMonitor* monitor, const Rect& geometry) {
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_MONITOR(monitor)) {
+        GdkRectangle area;
+        gdk_x11_monitor_get_workarea(monitor, &area);
+        return rectOf(area);
+    }
+#endif
+    (void)monitor;
+    return geometry;
+}
+
+// From y down from the desktop's top to y up from the first monitor's bottom.
+Rect flipped(const Rect& area, double firstBottom) {
+    return Rect{area.x, firstBottom - area.maxY(), area.width, area.height};
+}
+
+}  // namespace
+
+std::optional<Screen> screenOf(GtkWindow* window) {
+    if (!window) return std::nullopt;
+    auto monitor = monitorOf(window);
+    auto first = firstMonitor(gtk_widget_get_display(GTK_WIDGET(window)));
+    if (!monitor || !first) return std::nullopt;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor.get(), &area);
+    Rect bounds = rectOf(area);
+    gdk_monitor_get_geometry(first.get(), &area);
+    double firstBottom = rectOf(area).maxY();
+    return Screen{bounds, flipped(bounds, firstBottom),
+                  flipped(workAreaOf(monitor.get(), bounds), firstBottom)};
+}
+
+std::optional<Rect> frameOf(GtkWindow* window) {
+    auto screen = screenOf(window);
+    if (!screen) return std::nullopt;
+    int width = gtk_widget_get_width(GTK_WIDGET(window));
+    int height = gtk_widget_get_height(GTK_WIDGET(window));
+    if (width <= 0 || height <= 0) gtk_window_get_default_size(window, &width, &height);
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return Rect{screen->bounds.x, screen->bounds.y, static_cast<double>(width),
+                static_cast<double>(height)};
+}
+
+void requestFrame(GtkWindow* window, const Rect& frame) {
+    if (!window) return;
+    auto screen = screenOf(window);
+    bool coversVisibleArea = screen && frame.width >= screen->visibleFrame.width - kTolerance &&
+                             frame.height >= screen->visibleFrame.height - kTolerance;
+    if (coversVisibleArea) {
+        gtk_window_maximize(window);
+        return;
+    }
+    gtk_window_unmaximize(window);
+    gtk_window_set_default_size(window, static_cast<int>(std::lround(frame.width)),
+                                static_cast<int>(std::lround(frame.height)));
+}
+
+}  // namespace vx

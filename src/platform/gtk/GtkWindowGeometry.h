@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/Rect.h"
+#include "platform/Screen.h"
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace vx {
+
+// Window geometry on a GTK desktop, where the window manager places windows and GTK 4 can
+// neither read nor set a window's position.
+
+// The monitor the window is on (the first monitor before it shows). Bounds in logical pixels
+// from the top-left of the desktop; frame and visible frame converted to coordinates from the
+// bottom-left of the first monitor. The visible frame is the X11 work area, or the whole monitor
+// where the desktop does not tell.
+std::optional<Screen> screenOf(GtkWindow* window);
+
+// The window's size, placed at its monitor's origin: the position is the window manager's.
+std::optional<Rect> frameOf(GtkWindow* window);
+
+// The nearest the desktop allows to `frame`: a frame that covers the monitor's visible area
+// maximizes the window (the window manager fits it below its panels); any other frame restores
+// the window and gives it that size, wherever the window manager keeps it.
+void requestFrame(GtkWindow* window, const Rect& frame);
+
+}  // namespace vx

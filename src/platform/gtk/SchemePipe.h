@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// The body of one scheme answer on its way from the server to the engine: the pieces sent and
+// not read yet, the end or failure of the answer, and whether the engine has stopped wanting it.
+//
+// The server side and the reading side are on the main thread; `stopped` and `waitForRoom` are
+// for any thread.
+class SchemePipe {
+public:
+    void append(std::string_view bytes);
+    void end();
+    void fail(std::string message);
+
+    // The engine no longer wants the answer: runs the stop callback once, then turns stopped and
+    // wakes every waiter.
+    void stop();
+    bool stopped() const { return stopped_.load(); }
+    // Runs on the first `stop`, on the thread that stopped.
+    void setOnStopped(std::function<void()> onStopped);
+
+    // Blocks while more than `bytes` sent bytes are unread, unless the answer ended or stopped.
+    void waitForRoom(std::size_t bytes);
+
+    enum class ReadStatus { Data, End, Failed, Empty };
+    struct ReadResult {
+        ReadStatus status;
+        std::size_t bytes = 0;
+        std::string error;
+    };
+    // Takes up to `capacity` bytes.
+    ReadResult read(char* buffer, std::size_t capacity);
+    // Runs, on the main thread, whenever a read could now get something it could not before.
+    void setOnReadable(std::function<void()> onReadable);
+    // True once the reader has seen the end or the failure.
+    bool drained() const;
+    std::size_t unread() const;
+
+private:
+    void notifyReadable();
+
+    mutable std::mutex mutex_;
+    std::condition_variable roomMade_;
+    std::deque<std::string> pieces_;
+    std::size_t frontOffset_ = 0;
+    std::size_t unread_ = 0;
+    bool ended_ = false;
+    std::optional<std::string> failure_;
+    bool drained_ = false;
+    bool stopping_ = false;
+    std::atomic<bool> stopped_{false};
+    std::function<void()> onStopped_;
+    std::function<void()> onReadable_;
+};
+
+}  // namespace vx

@@ -1,0 +1,31 @@
+#include "platform/gtk/ScriptDialogAnswer.h"
+
+namespace vx {
+
+ScriptDialogAnswer::ScriptDialogAnswer(WebKitScriptDialog* dialog)
+    : dialog_(webkit_script_dialog_ref(dialog)) {}
+
+ScriptDialogAnswer::~ScriptDialogAnswer() {
+    close();
+    webkit_script_dialog_unref(dialog_);
+}
+
+void ScriptDialogAnswer::close() {
+    if (answered_) return;
+    answered_ = true;
+    webkit_script_dialog_close(dialog_);
+}
+
+void ScriptDialogAnswer::confirm(bool confirmed) {
+    if (answered_) return;
+    webkit_script_dialog_confirm_set_confirmed(dialog_, confirmed);
+    close();
+}
+
+void ScriptDialogAnswer::prompt(std::optional<std::string> text) {
+    if (answered_) return;
+    if (text) webkit_script_dialog_prompt_set_text(dialog_, text->c_str());
+    close();
+}
+
+}  // namespace vx

@@ -1,0 +1,88 @@
+// The web view's navigation and panel answers of the page host.
+#include <memory>
+#include <utility>
+
+#include "webhost/AppContext.h"
+#include "webhost/NavigationDecision.h"
+#include "webhost/WebViewController.h"
+
+namespace vx {
+
+namespace {
+
+// Wraps a panel's completion so that the host counts the panel as shown until it is answered.
+template <typename... Answer>
+std::function<void(Answer...)> countedWhileShown(std::weak_ptr<WebViewController> host, int& shown,
+                                                 std::function<void(Answer...)> done) {
+    ++shown;
+    return [host = std::move(host), &shown, done = std::move(done)](Answer... answer) {
+        if (host.lock()) --shown;
+        done(std::move(answer)...);
+    };
+}
+
+}  // namespace
+
+NavigationPolicy WebViewController::decidePolicy(const NavigationAction& action) {
+    const auto decision = NavigationDecision::forURL(action.url);
+    switch (decision.handoff) {
+        case NavigationDecision::Handoff::inAppBrowser:
+            openBrowser(action.url, std::nullopt, true);
+            break;
+        case NavigationDecision::Handoff::desktop:
+            context_.platform.openURI(action.url);
+            break;
+        case NavigationDecision::Handoff::none:
+            break;
+    }
+    return decision.policy;
+}
+
+void WebViewController::didFinishNavigation() {
+    pageLoaded_ = true;
+}
+
+void WebViewController::contentProcessDidTerminate() {
+    if (!webView_) return;
+    if (webView_->url().empty()) {
+        webView_->load(appURL(kStartPage), kLoadTimeoutSeconds);
+    } else {
+        webView_->reload();
+    }
+}
+
+void WebViewController::runAlert(const std::string& message, std::function<void()> done) {
+    auto shownIn = scene();
+    if (!shownIn) {
+        done();
+        return;
+    }
+    context_.platform.dialogs().alert(
+        shownIn->window(), message,
+        countedWhileShown(weak_from_this(), panelsShown_, std::move(done)));
+}
+
+void WebViewController::runConfirm(const std::string& message, std::function<void(bool)> done) {
+    auto shownIn = scene();
+    if (!shownIn) {
+        done(false);
+        return;
+    }
+    context_.platform.dialogs().confirm(
+        shownIn->window(), message,
+        countedWhileShown(weak_from_this(), panelsShown_, std::move(done)));
+}
+
+void WebViewController::runPrompt(const std::string& message, const std::string& defaultText,
+                                  std::function<void(std::optional<std::string>)> done) {
+    auto shownIn = scene();
+    if (!shownIn) {
+        done(std::nullopt);
+        return;
+    }
+    context_.platform.dialogs().prompt(
+        shownIn->window(), message, defaultText,
+        countedWhileShown(weak_from_this(), panelsShown_, std::move(done)));
+}
+
+}  // namespace vx

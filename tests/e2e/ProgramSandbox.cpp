@@ -1,0 +1,110 @@
+#include "ProgramSandbox.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "PlatformFixture.h"
+#include "app/RestorationStore.h"
+#include "core/Files.h"
+#include "core/PrivateTempDir.h"
+
+extern char** environ;
+
+namespace vx::e2e {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isReplacedVariable(const char* entry) {
+    for (const char* name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME=",
+                             "XDG_CACHE_HOME=", "XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS="}) {
+        if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ProgramSandbox::ProgramSandbox() {
+    root_ = makePrivateTempDir("vx-e2e-program-");
+    fs::create_directories(root_ / "bin");
+    // /proc/self/exe names the link, so the program finds the pages beside it here.
+    std::error_code linked;
+    fs::create_hard_link(VX_E2E_OFFICE, root_ / "bin" / "vxoffice", linked);
+    if (linked) fs::copy_file(VX_E2E_OFFICE, root_ / "bin" / "vxoffice");
+    fs::create_directories(www().parent_path());
+    fs::copy(wwwRoot(), www(), fs::copy_options::recursive);
+    for (const char* folder : {"home", "data", "config", "state", "cache", "run"}) {
+        fs::create_directories(root_ / folder);
+    }
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+}
+
+ProgramSandbox::~ProgramSandbox() {
+    killWith(SIGKILL);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+std::string ProgramSandbox::output() const {
+    return readWholeFile(root_ / "output.log").value_or("");
+}
+
+bool ProgramSandbox::restoreWindowOn(const std::string& path) const {
+    SceneSession session;
+    session.stateRestorationActivity = UserActivity::window(path);
+    return RestorationStore(stateDir()).save({session}).ok();
+}
+
+bool ProgramSandbox::start() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!isReplacedVariable(*entry)) environment.emplace_back(*entry);
+    }
+    environment.push_back("HOME=" + (root_ / "home").string());
+    environment.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+    environment.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
+    environment.push_back("XDG_STATE_HOME=" + (root_ / "state").string());
+    environment.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
+    environment.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" +
+                          (root_ / "run" / "no-bus").string());
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::string program = (root_ / "bin" / "vxoffice").string();
+    std::string log = (root_ / "output.log").string();
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) pid_ = -1;
+    return pid_ > 0;
+}
+
+int ProgramSandbox::killWith(int signal) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
+    int status = -1;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+}
+
+}  // namespace vx::e2e

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/gtk/GtkDesktopWindow.h"
+#include "webhost/HostScene.h"
+
+namespace vx::e2e {
+
+// A page host's scene over a real window: the title goes to the window, the activity is kept for
+// the test to read.
+class WindowHostScene final : public HostScene {
+public:
+    explicit WindowHostScene(GtkDesktopWindow& window) : window_(window) {}
+
+    void setTitle(const std::string& title) override { window_.setTitle(title); }
+    void setUserActivity(UserActivity activity) override { activity_ = std::move(activity); }
+    void activate() override { window_.present(); }
+    Window& window() override { return window_; }
+
+    const std::optional<UserActivity>& activity() const { return activity_; }
+
+private:
+    GtkDesktopWindow& window_;
+    std::optional<UserActivity> activity_;
+};
+
+}  // namespace vx::e2e

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Settings.h"
+#include "fakes/FakeHostScene.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeWindowRequests.h"
+#include "fakes/ReplyCapture.h"
+#include "webhost/AppContext.h"
+#include "webhost/WebViewController.h"
+
+namespace vx::test {
+
+// Where pages of the suite are; the bridge serves frames of this origin only.
+inline constexpr const char* kSuiteOrigin = "vxoffice://app";
+
+// The top frame of a suite page at `url`.
+FrameInfo mainFrame(std::string url);
+// An inner frame of the suite at `url`.
+FrameInfo innerFrame(std::string url);
+
+// The browser openings a host asked for.
+class RecordingBrowser final : public BrowserOpener {
+public:
+    struct Opening {
+        std::string url;
+        std::optional<std::string> query;
+        bool newTab = false;
+    };
+    void openBrowser(WebViewController&, const std::string& url,
+                     const std::optional<std::string>& query, bool newTab) override {
+        openings.push_back(Opening{url, query, newTab});
+    }
+    std::vector<Opening> openings;
+};
+
+// A context over the fake platform with one page host shown in a scene; messages reach the host
+// the way a page's do, through the web view's "vx" handler.
+class BridgeFixture : public ::testing::Test {
+protected:
+    BridgeFixture();
+    ~BridgeFixture() override;
+
+    // A host whose web view shows `pageUrl`, in a scene of its own.
+    struct Shown {
+        std::shared_ptr<WebViewController> host;
+        std::shared_ptr<FakeHostScene> scene;
+    };
+    Shown show(const std::string& pageUrl);
+
+    // Posts `body` from `frame` to the host's bridge and gives back what the page would get.
+    std::shared_ptr<ReplyCapture> send(WebViewController& host, Json body, FrameInfo frame);
+    // Posts from the top frame of the page the fixture's host shows.
+    std::shared_ptr<ReplyCapture> send(Json body);
+    // Runs main-queue work until `answer` has come (the documents store answers from its queue).
+    void waitFor(const std::shared_ptr<ReplyCapture>& answer);
+
+    FakeWebView& viewOf(const WebViewController& host);
+    std::vector<std::string> scriptsOf(const WebViewController& host);
+    std::vector<std::string> loadedUrls(const WebViewController& host);
+
+    // An incoming-file record named `name`.
+    static Json record(const std::string& name);
+
+    std::filesystem::path folder_;
+    FakePlatform platform_;
+    Settings settings_;
+    AppContext context_;
+    FakeWindowRequests windows_;
+    std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
+    // The fixture's host; it shows the document app's start page.
+    Shown shown_;
+};
+
+}  // namespace vx::test

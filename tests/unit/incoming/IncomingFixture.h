@@ -1,0 +1,123 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/PrivateTempDir.h"
+#include "core/Settings.h"
+#include "fakes/FakeHostScene.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeWindowRequests.h"
+#include "webhost/AppContext.h"
+#include "webhost/WebViewController.h"
+
+namespace vx::test {
+
+// The in-app browser openings a host asked for.
+class RecordingBrowser final : public BrowserOpener {
+public:
+    struct Opening {
+        std::string url;
+        std::optional<std::string> query;
+        bool newTab = false;
+    };
+    void openBrowser(WebViewController&, const std::string& url,
+                     const std::optional<std::string>& query, bool newTab) override {
+        openings.push_back(Opening{url, query, newTab});
+    }
+    std::vector<Opening> openings;
+};
+
+// A video library that keeps each import waiting until the test answers it.
+class FakeVideoImport final : public VideoImport {
+public:
+    struct Import {
+        std::vector<std::filesystem::path> files;
+        bool move = true;
+        Completion done;
+    };
+    void importVideos(std::vector<std::filesystem::path> files, bool move,
+                      Completion done) override {
+        imports.push_back(Import{std::move(files), move, std::move(done)});
+    }
+    std::vector<Import> imports;
+};
+
+// A context over the fake platform, in a private folder that also holds the user's files.
+class IncomingFixture : public ::testing::Test {
+protected:
+    IncomingFixture()
+        : folder_(makePrivateTempDir("vx-incoming-")),
+          settings_(folder_ / "settings.json"),
+          context_{platform_,
+                   Paths{folder_ / "data", folder_ / "config", folder_ / "state",
+                         std::filesystem::path(VX_SOURCE_DIR) / "www", folder_ / "tmp"},
+                   settings_} {
+        context_.windows = &windows_;
+        context_.browser = browser_;
+        context_.videoImport = videos_;
+    }
+    ~IncomingFixture() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // A host with its web view built and its start page loaded, shown in a scene when asked.
+    std::shared_ptr<WebViewController> shownController(
+        std::optional<std::string> startPath = std::nullopt) {
+        auto controller = WebViewController::create(context_, std::move(startPath));
+        controller->loadView();
+        controller->viewDidLoad();
+        return controller;
+    }
+    std::shared_ptr<WebViewController> controllerInScene(
+        std::optional<std::string> startPath = std::nullopt) {
+        auto controller = shownController(std::move(startPath));
+        controller->setScene(scene_);
+        return controller;
+    }
+    // The page at `url` has finished loading.
+    void finishLoading(WebViewController& controller, const std::string& url) {
+        auto& view = viewOf(controller);
+        view.setUrl(url);
+        view.finishNavigation();
+    }
+
+    FakeWebView& viewOf(const WebViewController& controller) {
+        auto fake = platform_.webViewBehind(controller.webView());
+        if (!fake) throw std::logic_error("the host has no web view");
+        return *fake;
+    }
+    std::vector<std::string> loadedUrls(const WebViewController& controller) {
+        std::vector<std::string> urls;
+        for (const auto& load : viewOf(controller).loads()) urls.push_back(load.url);
+        return urls;
+    }
+
+    // A file of the user's, with `bytes` in it, under `relative` in the user's folder.
+    std::filesystem::path userFile(const std::filesystem::path& relative,
+                                   const std::string& bytes = "content") {
+        auto path = folder_ / "home" / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::filesystem::path incomingDir() const { return context_.incomingDir(); }
+
+    std::filesystem::path folder_;
+    FakePlatform platform_;
+    Settings settings_;
+    AppContext context_;
+    FakeWindowRequests windows_;
+    std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
+    std::shared_ptr<FakeVideoImport> videos_ = std::make_shared<FakeVideoImport>();
+    std::shared_ptr<FakeHostScene> scene_ = std::make_shared<FakeHostScene>();
+};
+
+}  // namespace vx::test
