@@ -17,7 +17,9 @@
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "fakes/FakeMenuBar.h"
+#include "fakes/ContextFixture.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/RecordingBrowser.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 

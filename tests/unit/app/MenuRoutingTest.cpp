@@ -123,19 +123,6 @@ TEST_F(MenuRoutingTest, PanelActionsToggleTheirPanelOverTheActivePage) {
     EXPECT_EQ(kinds, (std::vector<std::string>{"ai", "social", "watch", "mail"}));
 }
 
-// Records what the menu asks of the in-app browser.
-class RecordingBrowser final : public BrowserOpener {
-public:
-    void openBrowser(WebViewController& host, const std::string& url,
-                     const std::optional<std::string>& query, bool newTab) override {
-        opened.push_back(&host);
-        EXPECT_EQ(url, "");
-        EXPECT_EQ(query, std::nullopt);
-        EXPECT_FALSE(newTab);
-    }
-    std::vector<WebViewController*> opened;
-};
-
 TEST_F(MenuRoutingTest, BrowserAndOpenActOnTheActiveWindow) {
     auto browser = std::make_shared<RecordingBrowser>();
     context_.browser = browser;
@@ -143,7 +130,11 @@ TEST_F(MenuRoutingTest, BrowserAndOpenActOnTheActiveWindow) {
     app_.perform("menuBrowser");
     app_.perform("menuOpen");
 
-    EXPECT_EQ(browser->opened, std::vector<WebViewController*>{second_->rootController().get()});
+    ASSERT_EQ(browser->openings.size(), 1u);
+    EXPECT_EQ(browser->openings[0].host, second_->rootController().get());
+    EXPECT_EQ(browser->openings[0].url, "");
+    EXPECT_EQ(browser->openings[0].query, std::nullopt);
+    EXPECT_FALSE(browser->openings[0].newTab);
     ASSERT_EQ(platform_.fakeFilePicker().requests().size(), 1u);
     EXPECT_EQ(platform_.fakeFilePicker().requests()[0].parent, &second_->window());
 }

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "core/PrivateTempDir.h"
 
 namespace vx::test {
 
@@ -14,13 +13,7 @@ FrameInfo innerFrame(std::string url) {
     return FrameInfo{false, std::move(url), kSuiteOrigin};
 }
 
-BridgeFixture::BridgeFixture()
-    : folder_(makePrivateTempDir("vx-bridge-")),
-      settings_(folder_ / "settings.json"),
-      context_{platform_,
-               Paths{folder_ / "data", folder_ / "config", folder_ / "state",
-                     std::filesystem::path(VX_SOURCE_DIR) / "www", folder_ / "tmp"},
-               settings_} {
+BridgeFixture::BridgeFixture() : ContextFixture("vx-bridge-") {
     context_.windows = &windows_;
     context_.browser = browser_;
     shown_ = show("vxoffice://app/doc/index.html");
@@ -30,8 +23,6 @@ BridgeFixture::~BridgeFixture() {
     // Hosts go first: their stores finish what is queued while the folder still exists.
     shown_ = {};
     platform_.queue().drain();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 BridgeFixture::Shown BridgeFixture::show(const std::string& pageUrl) {

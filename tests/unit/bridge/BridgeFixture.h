@@ -10,7 +10,9 @@
 
 #include "core/Settings.h"
 #include "fakes/FakeHostScene.h"
+#include "fakes/ContextFixture.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/RecordingBrowser.h"
 #include "fakes/FakeWindowRequests.h"
 #include "fakes/ReplyCapture.h"
 #include "webhost/AppContext.h"
@@ -26,24 +28,9 @@ FrameInfo mainFrame(std::string url);
 // An inner frame of the suite at `url`.
 FrameInfo innerFrame(std::string url);
 
-// The browser openings a host asked for.
-class RecordingBrowser final : public BrowserOpener {
-public:
-    struct Opening {
-        std::string url;
-        std::optional<std::string> query;
-        bool newTab = false;
-    };
-    void openBrowser(WebViewController&, const std::string& url,
-                     const std::optional<std::string>& query, bool newTab) override {
-        openings.push_back(Opening{url, query, newTab});
-    }
-    std::vector<Opening> openings;
-};
-
 // A context over the fake platform with one page host shown in a scene; messages reach the host
 // the way a page's do, through the web view's "vx" handler.
-class BridgeFixture : public ::testing::Test {
+class BridgeFixture : public ContextFixture {
 protected:
     BridgeFixture();
     ~BridgeFixture() override;
@@ -69,10 +56,6 @@ protected:
     // An incoming-file record named `name`.
     static Json record(const std::string& name);
 
-    std::filesystem::path folder_;
-    FakePlatform platform_;
-    Settings settings_;
-    AppContext context_;
     FakeWindowRequests windows_;
     std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
     // The fixture's host; it shows the document app's start page.

@@ -12,27 +12,14 @@
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "fakes/FakeHostScene.h"
+#include "fakes/ContextFixture.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/RecordingBrowser.h"
 #include "fakes/FakeWindowRequests.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 
 namespace vx::test {
-
-// The in-app browser openings a host asked for.
-class RecordingBrowser final : public BrowserOpener {
-public:
-    struct Opening {
-        std::string url;
-        std::optional<std::string> query;
-        bool newTab = false;
-    };
-    void openBrowser(WebViewController&, const std::string& url,
-                     const std::optional<std::string>& query, bool newTab) override {
-        openings.push_back(Opening{url, query, newTab});
-    }
-    std::vector<Opening> openings;
-};
 
 // A video library that keeps each import waiting until the test answers it.
 class FakeVideoImport final : public VideoImport {
@@ -50,24 +37,13 @@ public:
 };
 
 // A context over the fake platform, in a private folder that also holds the user's files.
-class IncomingFixture : public ::testing::Test {
+class IncomingFixture : public ContextFixture {
 protected:
-    IncomingFixture()
-        : folder_(makePrivateTempDir("vx-incoming-")),
-          settings_(folder_ / "settings.json"),
-          context_{platform_,
-                   Paths{folder_ / "data", folder_ / "config", folder_ / "state",
-                         std::filesystem::path(VX_SOURCE_DIR) / "www", folder_ / "tmp"},
-                   settings_} {
+    IncomingFixture() : ContextFixture("vx-incoming-") {
         context_.windows = &windows_;
         context_.browser = browser_;
         context_.videoImport = videos_;
     }
-    ~IncomingFixture() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     // A host with its web view built and its start page loaded, shown in a scene when asked.
     std::shared_ptr<WebViewController> shownController(
         std::optional<std::string> startPath = std::nullopt) {
@@ -110,10 +86,6 @@ protected:
     }
     std::filesystem::path incomingDir() const { return context_.incomingDir(); }
 
-    std::filesystem::path folder_;
-    FakePlatform platform_;
-    Settings settings_;
-    AppContext context_;
     FakeWindowRequests windows_;
     std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
     std::shared_ptr<FakeVideoImport> videos_ = std::make_shared<FakeVideoImport>();

@@ -7,9 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/PrivateTempDir.h"
-#include "core/Settings.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/ContextFixture.h"
 #include "fakes/FakeWindowRequests.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
@@ -17,21 +15,9 @@
 namespace vx::test {
 
 // A context over the fake platform, with window requests recorded instead of carried out.
-class HostFixture : public ::testing::Test {
+class HostFixture : public ContextFixture {
   protected:
-    HostFixture()
-        : folder_(makePrivateTempDir("vx-webhost-")),
-          settings_(folder_ / "settings.json"),
-          context_{platform_,
-                   Paths{folder_ / "data", folder_ / "config", folder_ / "state",
-                         std::filesystem::path(VX_SOURCE_DIR) / "www", folder_ / "tmp"},
-                   settings_} {
-        context_.windows = &windows_;
-    }
-    ~HostFixture() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    HostFixture() : ContextFixture("vx-webhost-") { context_.windows = &windows_; }
 
     // A host with its web view built and its start page loaded.
     std::shared_ptr<WebViewController> shownController(
@@ -48,10 +34,6 @@ class HostFixture : public ::testing::Test {
         return *fake;
     }
 
-    std::filesystem::path folder_;
-    FakePlatform platform_;
-    Settings settings_;
-    AppContext context_;
     FakeWindowRequests windows_;
 };
 

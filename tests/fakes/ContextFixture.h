@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/PrivateTempDir.h"
+#include "core/Settings.h"
+#include "fakes/FakePlatform.h"
+#include "webhost/AppContext.h"
+
+namespace vx::test {
+
+// What every test of page hosts starts from: the application context over the fake platform,
+// with its data, settings, state and temporary folders in a private folder that goes with the
+// test, and the suite's pages from the source tree.
+class ContextFixture : public ::testing::Test {
+protected:
+    explicit ContextFixture(const char* folderPrefix = "vx-test-")
+        : folder_(makePrivateTempDir(folderPrefix)),
+          settings_(folder_ / "settings.json"),
+          context_{platform_,
+                   Paths{folder_ / "data", folder_ / "config", folder_ / "state",
+                         std::filesystem::path(VX_SOURCE_DIR) / "www", folder_ / "tmp"},
+                   settings_} {}
+    ~ContextFixture() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::filesystem::path folder_;
+    FakePlatform platform_;
+    Settings settings_;
+    AppContext context_;
+};
+
+}  // namespace vx::test
