@@ -30,7 +30,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 // Counts what it is sent; nothing is kept.
 class CountingTask final : public vx::SchemeTask {
-  public:
+public:
     explicit CountingTask(std::string url) : url_(std::move(url)) {}
     std::string url() const override { return url_; }
     std::optional<std::string> header(std::string_view) const override { return std::nullopt; }
@@ -45,7 +45,7 @@ class CountingTask final : public vx::SchemeTask {
     int status() const { return status_; }
     std::size_t bytes() const { return bytes_; }
 
-  private:
+private:
     std::string url_;
     int status_ = 0;
     std::size_t bytes_ = 0;
@@ -53,14 +53,14 @@ class CountingTask final : public vx::SchemeTask {
 };
 
 class OneFile final : public vx::FileLookup {
-  public:
+public:
     explicit OneFile(fs::path file) : file_(std::move(file)) {}
     std::optional<fs::path> fileURL(const std::string& id) const override {
         if (id != "bench") return std::nullopt;
         return file_;
     }
 
-  private:
+private:
     fs::path file_;
 };
 

@@ -10,12 +10,12 @@ namespace vx {
 // they arrive, whatever is left with the last piece. Backslashes are dropped first, so a value
 // written with escaped slashes ("\/") decodes like one without them.
 class Base64StreamDecoder {
-  public:
+public:
     // The bytes decoded from this piece and the carry before it (possibly none); nothing when the
     // text does not decode.
     std::optional<std::string> decode(std::string_view piece, bool lastPiece);
 
-  private:
+private:
     std::string carry_;
 };
 

@@ -29,7 +29,7 @@ namespace vx {
 // queue; the synchronous calls block their caller until the queue has run them, so they are
 // ordered with the page's acts. Two windows have two stores over the same folders.
 class DocStore final : public SourceLocator {
-  public:
+public:
     static constexpr const char* kSamplesSettingKey = "vx.samples.v1";
 
     // `root` is the store's folder ($XDG_DATA_HOME/VXOffice), `www` the suite's pages (for
@@ -66,7 +66,7 @@ class DocStore final : public SourceLocator {
     // Applies a parsed seed; runs on the caller's thread (the queue, from the call above).
     void seed(const Json& seed, std::int64_t nowMs);
 
-  private:
+private:
     struct Request {
         std::string act;
         std::optional<OfficeApp> app;

@@ -21,7 +21,7 @@ struct Url;
 //
 // Always owned by a std::shared_ptr: background answers keep their server alive until they end.
 class LocalScheme final : public SchemeHandler, public std::enable_shared_from_this<LocalScheme> {
-  public:
+public:
     static constexpr std::size_t kFilePieceBytes = 8 * 1024 * 1024;
     static constexpr std::size_t kBlobPieceBytes = 4 * 1024 * 1024;
     static constexpr std::size_t kBlobMarkerWindow = 4096;
@@ -54,7 +54,7 @@ class LocalScheme final : public SchemeHandler, public std::enable_shared_from_t
     void streamBase64Field(const std::filesystem::path& file,
                            const std::shared_ptr<SchemeTask>& task);
 
-  private:
+private:
     void serveSource(const std::shared_ptr<SchemeTask>& task, const Url& url);
     void serveLibraryFile(const std::shared_ptr<SchemeTask>& task,
                           const std::filesystem::path& file, bool plainText);

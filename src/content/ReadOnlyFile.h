@@ -11,7 +11,7 @@ namespace vx {
 // A file opened for reading by descriptor, closed when the owner goes. Reads are positioned, so a
 // server reads exactly the bytes it needs and nothing before or after them.
 class ReadOnlyFile {
-  public:
+public:
     static std::optional<ReadOnlyFile> open(const std::filesystem::path& path);
 
     ReadOnlyFile(ReadOnlyFile&& other) noexcept;
@@ -26,7 +26,7 @@ class ReadOnlyFile {
     // end of the file or on a read error.
     std::size_t readAt(std::int64_t offset, std::span<char> buffer) const;
 
-  private:
+private:
     explicit ReadOnlyFile(int descriptor) : descriptor_(descriptor) {}
     void close();
 

@@ -12,7 +12,7 @@ namespace vx {
 
 // The page's record acts "get", "all", "put" and "del": every call goes to the disk.
 class RecordActs {
-  public:
+public:
     explicit RecordActs(const StoreLayout& layout);
 
     // The record's text; "" for anything missing, refused or unreadable. Never an error.
@@ -28,7 +28,7 @@ class RecordActs {
     StoreAnswer del(std::optional<OfficeApp> app, std::string_view store,
                     std::string_view key) const;
 
-  private:
+private:
     const StoreLayout& layout_;
 };
 

@@ -11,7 +11,7 @@ namespace vx {
 // that only ASCII letters, digits, "-" and "_" stay. The encoded form is a single path component
 // that cannot leave its folder, and every file name made from it fits the file system's limit.
 class RecordKey {
-  public:
+public:
     static constexpr std::size_t kMaxCharacters = 199;
     // Length of the token that tells one store's part files from another's.
     static constexpr std::size_t kStoreTokenLength = 16;
@@ -30,7 +30,7 @@ class RecordKey {
     // name, "." and the writing store's token, then ".part" (so "all" never lists it).
     std::string partFileName(std::string_view storeToken) const;
 
-  private:
+private:
     RecordKey(std::string text, std::string encoded);
 
     std::string text_;

@@ -10,14 +10,14 @@ namespace vx {
 // Copies the sample records of the suite's seed file into the store. Never overwrites a stored
 // record; anything in the seed that does not fit is skipped.
 class SampleSeeder {
-  public:
+public:
     explicit SampleSeeder(const StoreLayout& layout);
 
     // `seed`: {app: {store: [record, ...]}}. A record's key is its "id", else its "k". Records of
     // a store "docs" get "created" and "updated" set to `nowMs`.
     void seed(const Json& seed, std::int64_t nowMs) const;
 
-  private:
+private:
     void seedRecord(OfficeApp app, const std::string& store, Json record, std::int64_t nowMs) const;
 
     const StoreLayout& layout_;

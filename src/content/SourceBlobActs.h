@@ -17,7 +17,7 @@ namespace vx {
 // in chunks into the app's store "src", and the finished blob replaces the old one in one step.
 // Not thread-safe: one store calls it from its own queue only.
 class SourceBlobActs {
-  public:
+public:
     explicit SourceBlobActs(const StoreLayout& layout);
 
     StoreAnswer begin(std::optional<OfficeApp> app, std::string_view key);
@@ -30,7 +30,7 @@ class SourceBlobActs {
     std::optional<std::filesystem::path> blobFile(std::optional<OfficeApp> app,
                                                   std::string_view key) const;
 
-  private:
+private:
     // This store's part file for the key: each store writes its own, so two windows writing the
     // same source never write into one file.
     std::optional<std::filesystem::path> partFile(std::optional<OfficeApp> app,

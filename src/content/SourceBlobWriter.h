@@ -12,7 +12,7 @@ namespace vx {
 // One source blob being written in chunks to its part file. The stored blob is replaced only by
 // `finish`, in one rename after the part file is on disk, and never when a chunk was lost.
 class SourceBlobWriter {
-  public:
+public:
     // Replaces any file at `partPath` with a new one that holds the blob header of `key`.
     // Nothing when the file cannot be made or the header cannot be written.
     static std::optional<SourceBlobWriter> begin(std::filesystem::path partPath,
@@ -36,7 +36,7 @@ class SourceBlobWriter {
     // Closes and removes the part file.
     void discard();
 
-  private:
+private:
     SourceBlobWriter(std::filesystem::path partPath, int fd);
     bool writeAll(std::string_view bytes);
     void close();

@@ -15,7 +15,7 @@ namespace vx {
 // folder one folder per store that app may use. Only works out paths; `createFolders` is the one
 // call that touches the disk.
 class StoreLayout {
-  public:
+public:
     static constexpr std::string_view kSharedStore = "kv";
     static constexpr std::string_view kSourceStore = "src";
 
@@ -39,7 +39,7 @@ class StoreLayout {
 
     const std::filesystem::path& root() const { return root_; }
 
-  private:
+private:
     std::filesystem::path root_;
 };
 

@@ -16,9 +16,9 @@ struct Url {
     std::string scheme;  // lower-cased
     // The authority's part before "@", as written; none when there is no "@".
     std::optional<std::string> userinfo;
-    std::string host;    // empty when there is no authority
+    std::string host;  // empty when there is no authority
     std::optional<int> port;
-    std::string path;    // as written, percent escapes kept
+    std::string path;                     // as written, percent escapes kept
     std::optional<std::string> query;     // without "?"
     std::optional<std::string> fragment;  // without "#"
 

@@ -10,7 +10,7 @@ namespace vx {
 // The queue that worker threads take their work from. Workers hold it shared, so it outlives the
 // object that made them when that object is dropped by one of its own work items.
 class WorkerState {
-  public:
+public:
     // Adds `work` at the end; empty work is ignored.
     void push(std::function<void()> work);
     // Asks the workers to end once the queue is empty.
@@ -20,7 +20,7 @@ class WorkerState {
     // Takes work items until closed and empty.
     void runUntilClosed();
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> items_;

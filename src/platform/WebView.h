@@ -55,7 +55,9 @@ enum class NavigationPolicy { Allow, Cancel };
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
-    virtual NavigationPolicy decidePolicy(const NavigationAction&) { return NavigationPolicy::Allow; }
+    virtual NavigationPolicy decidePolicy(const NavigationAction&) {
+        return NavigationPolicy::Allow;
+    }
     virtual void didFinishNavigation() {}
     virtual void contentProcessDidTerminate() {}
     virtual void runAlert(const std::string& /*message*/, std::function<void()> done) { done(); }

@@ -10,12 +10,12 @@ class WebViewController;
 // The live page hosts of the process, held weakly: a host drops out when it is freed, without
 // being removed. Main thread only.
 class ControllerRegistry {
-  public:
+public:
     void add(const std::shared_ptr<WebViewController>& controller);
     // The hosts still alive, in the order they were added.
     std::vector<std::shared_ptr<WebViewController>> snapshot() const;
 
-  private:
+private:
     std::vector<std::weak_ptr<WebViewController>> entries_;
 };
 

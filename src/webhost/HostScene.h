@@ -10,7 +10,7 @@ namespace vx {
 // The window scene a page host is shown in, as the host sees it. The app layer implements it;
 // a host holds its scene weakly, so a closed window's scene is simply gone.
 class HostScene {
-  public:
+public:
     virtual ~HostScene() = default;
 
     virtual void setTitle(const std::string& title) = 0;

@@ -12,7 +12,7 @@ class WebViewController;
 // The page bridge's message handler. The web view keeps it for as long as it likes, so it holds
 // its page host only weakly and never keeps a closing window alive.
 class WeakHandler {
-  public:
+public:
     static constexpr const char* kClosingError = "App is closing";
 
     explicit WeakHandler(std::weak_ptr<WebViewController> target);
@@ -20,7 +20,7 @@ class WeakHandler {
     // Hands the message to the host, or answers kClosingError when the host is gone.
     void operator()(ScriptMessage message, Reply reply) const;
 
-  private:
+private:
     std::weak_ptr<WebViewController> target_;
 };
 

@@ -32,7 +32,7 @@ class WebViewController final : public WebViewDelegate,
         explicit Token() = default;
     };
 
-  public:
+public:
     static constexpr const char* kStartPage = "index.html";
     static constexpr const char* kBridgeName = "vx";
     static constexpr double kLoadTimeoutSeconds = 60;
@@ -153,7 +153,7 @@ class WebViewController final : public WebViewDelegate,
     // The key that finds an open document across windows: raw value, ":", id.
     static std::string docKey(std::optional<OfficeApp> app, const std::string& id);
 
-  private:
+private:
     AppContext& context_;
     std::optional<std::string> docId_;
     std::optional<OfficeApp> docApp_;

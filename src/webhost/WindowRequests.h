@@ -10,7 +10,7 @@ namespace vx {
 // How page hosts ask the application for windows. Requests are carried out later on the main
 // queue, never inside the call, so a host may ask while it is in the middle of its own work.
 class WindowRequests {
-  public:
+public:
     virtual ~WindowRequests() = default;
 
     virtual bool supportsMultipleWindows() const = 0;

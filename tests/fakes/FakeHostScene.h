@@ -10,7 +10,7 @@ namespace vx::test {
 
 // A window scene that records what its page host tells it.
 class FakeHostScene final : public HostScene {
-  public:
+public:
     void setTitle(const std::string& title) override { title_ = title; }
     void setUserActivity(UserActivity activity) override { activity_ = std::move(activity); }
     void activate() override { ++activations_; }
@@ -20,7 +20,7 @@ class FakeHostScene final : public HostScene {
     const std::optional<UserActivity>& activity() const { return activity_; }
     int activations() const { return activations_; }
 
-  private:
+private:
     std::string title_;
     std::optional<UserActivity> activity_;
     int activations_ = 0;

@@ -9,7 +9,7 @@ namespace {
 // What the owner of a fake web view holds: passes everything on, and marks the fake released
 // when the owner lets go.
 class WebViewHandle final : public WebView {
-  public:
+public:
     explicit WebViewHandle(std::shared_ptr<FakeWebView> fake) : fake_(std::move(fake)) {}
     ~WebViewHandle() override { fake_->release(); }
 
@@ -23,12 +23,12 @@ class WebViewHandle final : public WebView {
         fake_->evaluate(script, world, std::move(done));
     }
 
-  private:
+private:
     std::shared_ptr<FakeWebView> fake_;
 };
 
 class WindowHandle final : public Window {
-  public:
+public:
     explicit WindowHandle(std::shared_ptr<FakeWindow> fake) : fake_(std::move(fake)) {}
     ~WindowHandle() override { fake_->release(); }
 
@@ -53,7 +53,7 @@ class WindowHandle final : public Window {
     void setFrame(Rect frame) override { fake_->setFrame(frame); }
     std::optional<Screen> screen() const override { return fake_->screen(); }
 
-  private:
+private:
     std::shared_ptr<FakeWindow> fake_;
 };
 

@@ -17,7 +17,7 @@ namespace vx::test {
 // The in-memory platform: a manual main queue and clock, background work run inline, and
 // recording web views and windows that the test can reach through the lists below.
 class FakePlatform final : public Platform {
-  public:
+public:
     MainQueue& mainQueue() override { return queue_; }
     Clock& clock() override { return clock_; }
     WorkQueue& backgroundQueue() override { return background_; }
@@ -45,7 +45,7 @@ class FakePlatform final : public Platform {
     // Every address handed to the desktop, in order.
     const std::vector<std::string>& openedURIs() const { return openedURIs_; }
 
-  private:
+private:
     ManualClock clock_;
     ManualMainQueue queue_{clock_};
     InlineWorkQueue background_;

@@ -14,7 +14,7 @@ namespace vx::test {
 // A scheme request with no engine behind it: it records what the server answers, can be stopped
 // by the test at any point (also from inside a callback), and always has room for more pieces.
 class FakeSchemeTask final : public SchemeTask {
-  public:
+public:
     explicit FakeSchemeTask(std::string url, HeaderFields requestHeaders = {});
 
     std::string url() const override { return url_; }
@@ -49,7 +49,7 @@ class FakeSchemeTask final : public SchemeTask {
     // The sizes passed to waitForRoom, in order (asked from any thread).
     std::vector<std::size_t> roomAsked() const;
 
-  private:
+private:
     bool acceptCall();
 
     const std::string url_;

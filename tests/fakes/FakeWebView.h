@@ -12,7 +12,7 @@ namespace vx::test {
 // A web view that records what it is asked to do. The platform keeps it after its owner lets go,
 // so a test can still look at it, and deliver a message that was already on its way.
 class FakeWebView final : public WebView {
-  public:
+public:
     struct Load {
         std::string url;
         double timeoutSeconds = 0;
@@ -52,7 +52,7 @@ class FakeWebView final : public WebView {
     void release();
     bool released() const { return released_; }
 
-  private:
+private:
     WebViewConfiguration configuration_;
     std::vector<Load> loads_;
     std::vector<Script> scripts_;

@@ -11,7 +11,7 @@ namespace vx::test {
 
 // A window that records what it is asked to do. Like FakeWebView, it outlives its owner.
 class FakeWindow final : public Window {
-  public:
+public:
     void setTitle(const std::string& title) override { title_ = title; }
     std::string title() const override { return title_; }
     void setMinimumSize(Size size) override { minimumSize_ = size; }
@@ -52,7 +52,7 @@ class FakeWindow final : public Window {
     void release();
     bool released() const { return released_; }
 
-  private:
+private:
     std::string title_;
     Size minimumSize_;
     Size defaultSize_;

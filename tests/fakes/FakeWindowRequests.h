@@ -9,7 +9,7 @@ namespace vx::test {
 
 // Records the windows page hosts ask for, and opens none.
 class FakeWindowRequests final : public WindowRequests {
-  public:
+public:
     struct SceneRequest {
         UserActivity activity;
         std::weak_ptr<HostScene> requester;

@@ -47,7 +47,9 @@ void ManualMainQueue::runSync(std::function<void()> work) {
     doneSignal.wait(lock, [&] { return done; });
 }
 
-bool ManualMainQueue::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+bool ManualMainQueue::isMainThread() const {
+    return std::this_thread::get_id() == mainThread_;
+}
 
 bool ManualMainQueue::runOne() {
     std::function<void()> next;

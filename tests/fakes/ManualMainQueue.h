@@ -1,11 +1,11 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <deque>
 
 #include "core/MainQueue.h"
 #include "core/WorkQueue.h"

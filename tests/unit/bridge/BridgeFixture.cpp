@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-
 namespace vx::test {
 
 FrameInfo mainFrame(std::string url) {

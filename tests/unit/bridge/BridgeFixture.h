@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/Settings.h"
-#include "fakes/FakeHostScene.h"
 #include "fakes/ContextFixture.h"
+#include "fakes/FakeHostScene.h"
 #include "fakes/FakePlatform.h"
-#include "fakes/RecordingBrowser.h"
 #include "fakes/FakeWindowRequests.h"
+#include "fakes/RecordingBrowser.h"
 #include "fakes/ReplyCapture.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"

@@ -14,7 +14,7 @@ namespace vx::test {
 
 // Files by id, remembering every id it was asked for.
 class MapFileLookup final : public FileLookup {
-  public:
+public:
     std::optional<std::filesystem::path> fileURL(const std::string& id) const override {
         std::lock_guard lock(mutex_);
         asked_.push_back(id);
@@ -29,20 +29,20 @@ class MapFileLookup final : public FileLookup {
 
     std::map<std::string, std::filesystem::path> files;
 
-  private:
+private:
     mutable std::mutex mutex_;
     mutable std::vector<std::string> asked_;
 };
 
 class FixedDeck final : public DeckSource {
-  public:
+public:
     std::optional<std::string> payload() const override { return deck; }
     std::optional<std::string> deck;
 };
 
 // Answers every source blob request with `file` and remembers what it was asked.
 class RecordingSourceLocator final : public SourceLocator {
-  public:
+public:
     using Question = std::pair<std::optional<OfficeApp>, std::string>;
 
     std::optional<std::filesystem::path> sourceURL(std::optional<OfficeApp> app,

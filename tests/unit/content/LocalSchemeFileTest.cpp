@@ -24,7 +24,7 @@ std::string patternBytes(std::size_t size) {
 
 // Keeps background work until the test runs it.
 class HeldWorkQueue final : public WorkQueue {
-  public:
+public:
     void async(std::function<void()> work) override { held.push_back(std::move(work)); }
     void runAll() {
         while (!held.empty()) {
@@ -37,7 +37,7 @@ class HeldWorkQueue final : public WorkQueue {
 };
 
 class LocalSchemeFileTest : public SchemeFixture {
-  protected:
+protected:
     fs::path addVideo(const std::string& id, const std::string& name, std::string_view bytes) {
         return videos->files[id] = writeFile(root / "video" / name, bytes);
     }

@@ -10,7 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class LocalSchemeRouterTest : public SchemeFixture {
-  protected:
+protected:
     LocalSchemeRouterTest() {
         writeFile(www / "index.html", "<p>home</p>");
         writeFile(www / "sheets" / "index.html", "<p>sheets</p>");

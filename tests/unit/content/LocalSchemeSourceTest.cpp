@@ -46,7 +46,7 @@ std::string randomBytes(std::size_t size) {
 }
 
 class LocalSchemeSourceTest : public SchemeFixture {
-  protected:
+protected:
     fs::path setBlob(std::string_view text) {
         store->file = writeFile(root / "store" / "sheets" / "src" / "k1.json", text);
         return *store->file;

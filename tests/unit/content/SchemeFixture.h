@@ -17,7 +17,7 @@ namespace vx::test {
 // A scheme server over a fresh temporary folder holding `www`, `incoming` and room for library
 // files and source blobs; background work runs at once on the test's thread.
 class SchemeFixture : public ::testing::Test {
-  protected:
+protected:
     SchemeFixture();
     ~SchemeFixture() override;
 

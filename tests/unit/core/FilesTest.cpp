@@ -21,7 +21,7 @@ mode_t modeOf(const fs::path& path) {
 }
 
 class AtomicWriteTest : public ::testing::Test {
-  protected:
+protected:
     TempFolder folder;
     fs::path target = folder / "record.json";
 };
@@ -107,7 +107,7 @@ TEST(ReadWholeFileTest, NothingForMissingFilesAndFolders) {
 // ../nowhere/new.txt}, root/www2/x,
 // root/outside.txt, root/alias -> www.
 class InsideFolderTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         fs::create_directories(www / "sub");
         fs::create_directories(root / "www2");

@@ -20,7 +20,7 @@ mode_t modeOf(const fs::path& path) {
 }
 
 class PathsTest : public ::testing::Test {
-  protected:
+protected:
     // Makes the paths and removes the temporary folder they made.
     Paths makePaths() {
         Paths paths = Paths::forThisUser();

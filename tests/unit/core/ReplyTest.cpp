@@ -14,7 +14,7 @@ struct Answer {
 
 // Records every call of the sinks it makes.
 class ReplyTest : public ::testing::Test {
-  protected:
+protected:
     Reply makeReply() {
         return Reply([this](std::optional<Json> value, std::optional<std::string> error) {
             answers.push_back({std::move(value), std::move(error)});

@@ -9,7 +9,7 @@ namespace vx::test {
 
 // Sets or clears environment variables for one test and puts the old values back afterwards.
 class ScopedEnvironment {
-  public:
+public:
     ScopedEnvironment() = default;
     ~ScopedEnvironment() {
         for (const auto& [name, value] : saved_) {
@@ -32,7 +32,7 @@ class ScopedEnvironment {
         ::unsetenv(name.c_str());
     }
 
-  private:
+private:
     void remember(const std::string& name) {
         if (saved_.count(name)) return;
         const char* value = std::getenv(name.c_str());

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using test::TempFolder;
 
 class SettingsTest : public ::testing::Test {
-  protected:
+protected:
     TempFolder folder;
     fs::path file = folder / "config" / "vxoffice" / "settings.json";
 };

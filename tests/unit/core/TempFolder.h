@@ -10,7 +10,7 @@ namespace vx::test {
 
 // A private folder for one test, removed with everything in it afterwards.
 class TempFolder {
-  public:
+public:
     TempFolder() : path_(makePrivateTempDir("vx-core-test-")) {}
     ~TempFolder() {
         std::error_code ignored;
@@ -41,7 +41,7 @@ class TempFolder {
         return names;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

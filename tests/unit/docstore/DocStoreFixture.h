@@ -27,7 +27,7 @@ struct PageAnswer {
 
 // One store over a fresh temporary root, with the suite's pages in `www` and settings of its own.
 class DocStoreFixture : public ::testing::Test {
-  protected:
+protected:
     DocStoreFixture();
     ~DocStoreFixture() override;
 

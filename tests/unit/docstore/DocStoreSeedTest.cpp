@@ -7,7 +7,7 @@ namespace vx::test {
 namespace {
 
 class DocStoreSeed : public DocStoreFixture {
-  protected:
+protected:
     void writeSeed(const std::string& text) {
         std::filesystem::create_directories(www_ / "samples");
         writeFile(www_ / "samples" / "seed.json", text);

@@ -24,7 +24,7 @@ std::string blobBytes(const std::string& key, const std::string& b64) {
 }
 
 class DocStoreSources : public DocStoreFixture {
-  protected:
+protected:
     PageAnswer src(const std::string& act, std::optional<OfficeApp> app, const std::string& key,
                    std::optional<std::string> b64 = std::nullopt, DocStore* target = nullptr) {
         Json body = {{"op", "db"}, {"act", act}, {"key", key}};
@@ -156,7 +156,7 @@ TEST_F(DocStoreSources, OldBlobStaysWholeUntilTheNewOneIsComplete) {
 
 // Makes writes past `bytes` fail for the whole process, as on a full disk; works as root too.
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes) {
         previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &previous_);
@@ -169,7 +169,7 @@ class FileSizeLimit {
         ::signal(SIGXFSZ, previousHandler_);
     }
 
-  private:
+private:
     rlimit previous_{};
     sighandler_t previousHandler_;
 };

@@ -11,11 +11,11 @@
 
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
-#include "fakes/FakeHostScene.h"
 #include "fakes/ContextFixture.h"
+#include "fakes/FakeHostScene.h"
 #include "fakes/FakePlatform.h"
-#include "fakes/RecordingBrowser.h"
 #include "fakes/FakeWindowRequests.h"
+#include "fakes/RecordingBrowser.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 

@@ -10,7 +10,7 @@ namespace {
 
 // Hosts that show documents, each in a scene the test can close.
 class DocumentWindowsTest : public HostFixture {
-  protected:
+protected:
     struct Shown {
         std::shared_ptr<WebViewController> controller;
         std::shared_ptr<FakeHostScene> scene;

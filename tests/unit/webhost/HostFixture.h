@@ -16,7 +16,7 @@ namespace vx::test {
 
 // A context over the fake platform, with window requests recorded instead of carried out.
 class HostFixture : public ContextFixture {
-  protected:
+protected:
     HostFixture() : ContextFixture("vx-webhost-") { context_.windows = &windows_; }
 
     // A host with its web view built and its start page loaded.

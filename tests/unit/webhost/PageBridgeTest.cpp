@@ -21,9 +21,10 @@ class BridgeAnswerTest : public HostFixture, public ::testing::WithParamInterfac
 TEST_P(BridgeAnswerTest, AnswersEveryMessageOnceWithAnError) {
     auto controller = shownController();
 
-    auto answer = webViewOf(*controller).deliverMessage(
-        "vx", Json::parse(GetParam().body),
-        FrameInfo{true, "vxoffice://app/index.html", "vxoffice://app"});
+    auto answer =
+        webViewOf(*controller)
+            .deliverMessage("vx", Json::parse(GetParam().body),
+                            FrameInfo{true, "vxoffice://app/index.html", "vxoffice://app"});
 
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer->answers, 1);

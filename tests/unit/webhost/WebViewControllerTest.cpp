@@ -67,8 +67,8 @@ TEST_F(ViewDidLoadTest, HasTheStoreSeedTheSamplesAndLoadsTheStartPage) {
     controller->viewDidLoad();
 
     EXPECT_TRUE(settings_.getBool(DocStore::kSamplesSettingKey));
-    EXPECT_TRUE(std::filesystem::exists(context_.paths.dataRoot / "doc" / "docs" /
-                                        "sample-welcome.json"));
+    EXPECT_TRUE(
+        std::filesystem::exists(context_.paths.dataRoot / "doc" / "docs" / "sample-welcome.json"));
     EXPECT_EQ(webViewOf(*controller).loads().size(), 1u);
 }
 
@@ -148,7 +148,7 @@ TEST_F(NoWebViewTest, HasNoCurrentApp) {
 // --- Loading pages ----------------------------------------------------------------------------
 
 class LoadTest : public HostFixture {
-  protected:
+protected:
     LoadTest() : controller_(shownController()), view_(webViewOf(*controller_)) {}
 
     std::shared_ptr<WebViewController> controller_;
@@ -220,7 +220,7 @@ TEST_F(NoWebViewTest, LoadsAndEvaluatesNothing) {
 // --- New document -----------------------------------------------------------------------------
 
 class NewDocumentTest : public HostFixture {
-  protected:
+protected:
     NewDocumentTest() : controller_(shownController()), view_(webViewOf(*controller_)) {
         controller_->setScene(scene_);
     }
