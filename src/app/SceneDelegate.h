@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "Version.h"
 #include "app/WindowSceneDelegate.h"
 #include "platform/Rect.h"
 #include "platform/Window.h"
@@ -23,7 +24,7 @@ class SceneDelegate final : public WindowSceneDelegate,
                             public std::enable_shared_from_this<SceneDelegate> {
 public:
     static constexpr const char* kAudienceActivityType = "com.corbanix.vxoffice.audience";
-    static constexpr const char* kDefaultTitle = "VX Office";
+    static constexpr const char* kDefaultTitle = kProgramName;
     static constexpr const char* kAudienceTitle = "Audience";
     static constexpr Size kMinimumSize{720, 560};
     static constexpr Size kDefaultSize{1200, 800};

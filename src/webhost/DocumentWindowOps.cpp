@@ -1,5 +1,6 @@
 #include "webhost/DocumentWindowOps.h"
 
+#include "Version.h"
 #include "core/PercentEncoding.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
@@ -8,7 +9,7 @@ namespace vx {
 
 namespace {
 
-constexpr const char* kUntitledWindowTitle = "VX Office";
+constexpr const char* kUntitledWindowTitle = kProgramName;
 
 // The body's "app" when it names an app, else the sender's.
 std::optional<OfficeApp> namedOrSenderApp(const BridgeCall& call) {

@@ -49,7 +49,7 @@ void runEditing(GtkWindow* window, const EditingAction& editing) {
 }
 
 void showAbout(GtkWindow* window) {
-    gtk_show_about_dialog(window, "program-name", "VX Office", "version", kVersion, nullptr);
+    gtk_show_about_dialog(window, "program-name", kProgramName, "version", kVersion, nullptr);
 }
 
 struct ActionTarget {
