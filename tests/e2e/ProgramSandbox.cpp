@@ -65,7 +65,7 @@ bool ProgramSandbox::restoreWindowOn(const std::string& path) const {
     return RestorationStore(stateDir()).save({session}).ok();
 }
 
-bool ProgramSandbox::start() {
+bool ProgramSandbox::start(const std::vector<std::string>& arguments) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         if (!isReplacedVariable(*entry)) environment.emplace_back(*entry);
@@ -84,14 +84,18 @@ bool ProgramSandbox::start() {
 
     std::string program = (root_ / "bin" / "vxoffice").string();
     std::string log = (root_ / "output.log").string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) pid_ = -1;
     return pid_ > 0;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vx::e2e {
 
@@ -23,13 +24,17 @@ public:
     // $XDG_DATA_HOME/VXOffice: the documents store.
     std::filesystem::path storeRoot() const { return root_ / "data" / "VXOffice"; }
     std::filesystem::path stateDir() const { return root_ / "state" / "vxoffice"; }
+    // $XDG_DATA_HOME and $XDG_CONFIG_HOME: where the desktop's default applications are looked up.
+    std::filesystem::path dataHome() const { return root_ / "data"; }
+    std::filesystem::path configHome() const { return root_ / "config"; }
     // What the program wrote on its standard output and error.
     std::string output() const;
 
     // Makes the next start reopen one window on the page `path`, as a quit would have left it.
     bool restoreWindowOn(const std::string& path) const;
 
-    bool start();
+    // `arguments` follow the program's name, as the desktop passes the files it opens with it.
+    bool start(const std::vector<std::string>& arguments = {});
     // Sends `signal` and waits for the program to end; its wait status, or -1 when it is not
     // running.
     int killWith(int signal);
