@@ -78,8 +78,10 @@ std::optional<vx::Json> measure(vx::GtkPlatform& platform, vx::WebView& view,
     while (!result && std::chrono::steady_clock::now() < deadline) {
         bool answered = false;
         view.evaluate("window.__vxBenchResult === undefined ? null : window.__vxBenchResult", {},
-                      [&](std::optional<vx::Json> value, std::optional<std::string>) {
-                          if (value && !value->is_null()) result = std::move(value);
+                      [&](vx::ScriptResult answer) {
+                          if (answer.ok() && answer.value() && !answer.value()->is_null()) {
+                              result = std::move(answer).value();
+                          }
                           answered = true;
                       });
         platform.iterateUntil([&] { return answered; }, 10);

@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/StandardMenus.h"
+#include "content/OfficeApp.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 
@@ -92,8 +93,8 @@ std::vector<MenuActionRoute> makeRoutes() {
         onOwnPage("menuListen", script("window.vxOrb && window.vxOrb.listen()")),
         onOwnPage("menuNotes", script("window.vxOrb && window.vxOrb.run('my notes')")),
         onOwnPage("menuBrowser", openBrowser),
-        onOwnPage("menuLibrary", load("orb/index.html")),
-        onOwnPage("menuVideos", load("video/index.html")),
+        onOwnPage("menuLibrary", load(appPagePath(OfficeApp::orb))),
+        onOwnPage("menuVideos", load(appPagePath(OfficeApp::video))),
         onOwnPage("menuOrbSettings",
                   script("window.vxOrbOpenSettings && window.vxOrbOpenSettings({})")),
         onOwnPage("menuAssistant", togglePanel("ai")),

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/Files.h"
 #include "core/Json.h"
 
 namespace vx {
@@ -52,7 +53,7 @@ std::vector<SceneSession> RestorationStore::load() const {
     return sessions;
 }
 
-IoResult RestorationStore::save(const std::vector<SceneSession>& sessions) const {
+Result<void> RestorationStore::save(const std::vector<SceneSession>& sessions) const {
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);
     Json scenes = Json::array();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/SceneSession.h"
-#include "core/Files.h"
+#include "core/Result.h"
 
 namespace vx {
 
@@ -19,7 +19,7 @@ public:
     // The saved sessions in their saved order; entries that cannot be read are left out.
     std::vector<SceneSession> load() const;
     // Replaces what was saved; makes the state folder when it is missing.
-    IoResult save(const std::vector<SceneSession>& sessions) const;
+    Result<void> save(const std::vector<SceneSession>& sessions) const;
 
     const std::filesystem::path& file() const { return file_; }
 

@@ -121,9 +121,8 @@ void SceneDelegate::sceneShouldClose(Scene& /*scene*/, std::function<void()> clo
         std::exchange(once->close, nullptr)();
     };
     once->timer = queue.postAfter(kCloseWaitSeconds, closeNow);
-    host->webView()->evaluate(
-        WebViewController::kKeepSafeScript, {},
-        [closeNow](std::optional<Json>, std::optional<std::string>) { closeNow(); });
+    host->webView()->evaluate(WebViewController::kKeepSafeScript, {},
+                              [closeNow](const ScriptResult&) { closeNow(); });
 }
 
 void SceneDelegate::toggleFullScreen() {

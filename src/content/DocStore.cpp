@@ -56,27 +56,28 @@ void DocStore::handle(Json body, std::optional<OfficeApp> app, Reply reply) {
     // Work items must be copyable; the reply itself is answered once, on the main queue.
     auto pending = std::make_shared<Reply>(std::move(reply));
     queue_.async([this, request = std::move(request), pending] {
-        StoreAnswer answer = perform(request);
+        Result<std::string> answer = perform(request);
         main_.post([answer = std::move(answer), pending] {
-            if (answer.error) {
-                pending->error(*answer.error);
+            if (answer.ok()) {
+                pending->value(Json(answer.value()));
             } else {
-                pending->value(Json(answer.value.value_or("")));
+                pending->error(answer.error());
             }
         });
     });
 }
 
-StoreAnswer DocStore::perform(const Request& request) {
+Result<std::string> DocStore::perform(const Request& request) {
     const std::string& act = request.act;
-    if (act == "get") return StoreAnswer::ok(records_.get(request.app, request.store, request.key));
+    if (act == "get")
+        return Result<std::string>::success(records_.get(request.app, request.store, request.key));
     if (act == "all") return records_.all(request.app, request.store);
     if (act == "srcBegin") return sources_.begin(request.app, request.key);
     if (act == "srcAppend") return sources_.append(request.app, request.key, request.b64);
     if (act == "srcEnd") return sources_.end(request.app, request.key);
     if (act == "put") return records_.put(request.app, request.store, request.key, request.json);
     if (act == "del") return records_.del(request.app, request.store, request.key);
-    return StoreAnswer::failure("Unknown action");
+    return Result<std::string>::failure("Unknown action");
 }
 
 void DocStore::put(std::optional<OfficeApp> app, std::string_view store, const Json& record) {

@@ -13,12 +13,12 @@
 #include "content/RecordActs.h"
 #include "content/SampleSeeder.h"
 #include "content/SourceBlobActs.h"
-#include "content/StoreAnswer.h"
 #include "content/StoreLayout.h"
 #include "core/Clock.h"
 #include "core/Json.h"
 #include "core/MainQueue.h"
 #include "core/Reply.h"
+#include "core/Result.h"
 #include "core/SerialQueue.h"
 #include "core/Settings.h"
 
@@ -76,7 +76,7 @@ private:
         std::optional<std::string> b64;
     };
 
-    StoreAnswer perform(const Request& request);
+    Result<std::string> perform(const Request& request);
 
     MainQueue& main_;
     Settings& settings_;

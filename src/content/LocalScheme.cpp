@@ -168,14 +168,16 @@ void LocalScheme::serveDeck(SchemeTask& task) {
 
 void LocalScheme::servePlainFile(SchemeTask& task, const std::string& relativePath) {
     const bool incoming = relativePath.starts_with(kIncomingPrefix);
-    fs::path file = incoming ? incomingDir_ : www_;
+    const fs::path& folder = incoming ? incomingDir_ : www_;
+    fs::path file = folder;
     const std::string_view subPath =
         std::string_view(relativePath).substr(incoming ? kIncomingPrefix.size() : 0);
     for (std::string_view piece : nonEmptyPieces(subPath)) file /= piece;
 
-    // Inside by resolved components, so neither a symbolic link nor a folder whose name merely
-    // begins like www's leads out.
-    if (!isInsideFolder(file, www_) && !isInsideFolder(file, incomingDir_)) {
+    // Inside the route's own folder by resolved components, so no symbolic link leads out of it,
+    // not even into the other served folder, and neither does a folder whose name merely begins
+    // like it.
+    if (!isInsideFolder(file, folder)) {
         notFound(task);
         return;
     }

@@ -98,6 +98,10 @@ const std::set<std::string, std::less<>>& videoExtensions() {
     return extensions;
 }
 
+std::string appPagePath(OfficeApp app) {
+    return std::string(rawValue(app)) + "/index.html";
+}
+
 std::string appURL(std::string_view pagePath) {
     std::string url = "vxoffice://app/";
     url += pagePath;

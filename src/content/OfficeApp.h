@@ -33,6 +33,9 @@ std::optional<OfficeApp> officeAppFromURL(const std::optional<std::string>& url)
 // The lower-case extensions that send a file to the video library: mp4, m4v, mov.
 const std::set<std::string, std::less<>>& videoExtensions();
 
+// The path of the app's own page: its folder and "index.html" ("doc/index.html").
+std::string appPagePath(OfficeApp app);
+
 // "vxoffice://app/" followed by the page path unchanged; the start page when that is no valid URL.
 std::string appURL(std::string_view pagePath);
 

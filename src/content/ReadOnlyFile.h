@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <utility>
+
+#include "core/FileDescriptor.h"
 
 namespace vx {
 
@@ -14,12 +17,6 @@ class ReadOnlyFile {
 public:
     static std::optional<ReadOnlyFile> open(const std::filesystem::path& path);
 
-    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
-    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile();
-
     // The byte size, or nothing when the attributes cannot be read.
     std::optional<std::int64_t> size() const;
     // Fills `buffer` from `offset`; returns how many bytes were read, fewer than asked only at the
@@ -27,10 +24,9 @@ public:
     std::size_t readAt(std::int64_t offset, std::span<char> buffer) const;
 
 private:
-    explicit ReadOnlyFile(int descriptor) : descriptor_(descriptor) {}
-    void close();
+    explicit ReadOnlyFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
-    int descriptor_ = -1;
+    FileDescriptor descriptor_;
 };
 
 }  // namespace vx

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "content/Utf8Repair.h"
 #include "core/Files.h"
 #include "core/Json.h"
+#include "core/Utf8.h"
 
 namespace vx {
 
@@ -24,9 +24,9 @@ std::string RecordActs::get(std::optional<OfficeApp> app, std::string_view store
     return bytes ? repairedUtf8(*bytes) : "";
 }
 
-StoreAnswer RecordActs::all(std::optional<OfficeApp> app, std::string_view store) const {
+Result<std::string> RecordActs::all(std::optional<OfficeApp> app, std::string_view store) const {
     auto folder = layout_.folder(app, store);
-    if (!folder) return StoreAnswer::failure("Unknown store");
+    if (!folder) return Result<std::string>::failure("Unknown store");
     std::string list = "[";
     bool first = true;
     std::error_code error;
@@ -43,25 +43,26 @@ StoreAnswer RecordActs::all(std::optional<OfficeApp> app, std::string_view store
         first = false;
     }
     list += ']';
-    return StoreAnswer::ok(std::move(list));
+    return Result<std::string>::success(std::move(list));
 }
 
-StoreAnswer RecordActs::put(std::optional<OfficeApp> app, std::string_view store,
-                            std::string_view key, const std::optional<std::string>& json) const {
+Result<std::string> RecordActs::put(std::optional<OfficeApp> app, std::string_view store,
+                                    std::string_view key,
+                                    const std::optional<std::string>& json) const {
     auto file = layout_.recordFile(app, store, key);
-    if (!file || !json) return StoreAnswer::failure("Bad record");
-    IoResult written = writeFileAtomically(*file, *json);
-    if (!written.ok()) return StoreAnswer::failure("Could not save: " + written.error);
-    return StoreAnswer::ok();
+    if (!file || !json) return Result<std::string>::failure("Bad record");
+    const Result<void> written = writeFileAtomically(*file, *json);
+    if (!written.ok()) return Result<std::string>::failure("Could not save: " + written.error());
+    return Result<std::string>::success("ok");
 }
 
-StoreAnswer RecordActs::del(std::optional<OfficeApp> app, std::string_view store,
-                            std::string_view key) const {
+Result<std::string> RecordActs::del(std::optional<OfficeApp> app, std::string_view store,
+                                    std::string_view key) const {
     if (auto file = layout_.recordFile(app, store, key)) {
         std::error_code ignored;
         std::filesystem::remove(*file, ignored);
     }
-    return StoreAnswer::ok();
+    return Result<std::string>::success("ok");
 }
 
 }  // namespace vx

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "content/OfficeApp.h"
-#include "content/StoreAnswer.h"
 #include "content/StoreLayout.h"
+#include "core/Result.h"
 
 namespace vx {
 
@@ -20,13 +20,13 @@ public:
                     std::string_view key) const;
     // "[" + the store's records joined with "," + "]", in listing order. Empty records and
     // records that are not JSON are left out, so one damaged file cannot break the list.
-    StoreAnswer all(std::optional<OfficeApp> app, std::string_view store) const;
+    Result<std::string> all(std::optional<OfficeApp> app, std::string_view store) const;
     // Writes the text unchanged, atomically and durably.
-    StoreAnswer put(std::optional<OfficeApp> app, std::string_view store, std::string_view key,
-                    const std::optional<std::string>& json) const;
+    Result<std::string> put(std::optional<OfficeApp> app, std::string_view store,
+                            std::string_view key, const std::optional<std::string>& json) const;
     // Removes the record if it is there; always "ok".
-    StoreAnswer del(std::optional<OfficeApp> app, std::string_view store,
-                    std::string_view key) const;
+    Result<std::string> del(std::optional<OfficeApp> app, std::string_view store,
+                            std::string_view key) const;
 
 private:
     const StoreLayout& layout_;

@@ -10,10 +10,10 @@ namespace vx {
 
 namespace {
 
-StoreAnswer couldNotSave(std::string_view reason = {}) {
+Result<std::string> couldNotSave(std::string_view reason = {}) {
     std::string text = "Could not save";
     if (!reason.empty()) text += ": " + std::string(reason);
-    return StoreAnswer::failure(std::move(text));
+    return Result<std::string>::failure(std::move(text));
 }
 
 std::string makeStoreToken() {
@@ -44,29 +44,29 @@ std::optional<std::filesystem::path> SourceBlobActs::partFile(std::optional<Offi
     return *folder / recordKey->partFileName(token_);
 }
 
-StoreAnswer SourceBlobActs::begin(std::optional<OfficeApp> app, std::string_view key) {
+Result<std::string> SourceBlobActs::begin(std::optional<OfficeApp> app, std::string_view key) {
     auto part = partFile(app, key);
-    if (!part) return StoreAnswer::failure("Bad record");
+    if (!part) return Result<std::string>::failure("Bad record");
     // A sequence already under way for this key is abandoned.
     writing_.erase(part->string());
     auto writer = SourceBlobWriter::begin(*part, key);
     if (!writer) return couldNotSave();
     writing_.emplace(part->string(), std::move(*writer));
-    return StoreAnswer::ok();
+    return Result<std::string>::success("ok");
 }
 
-StoreAnswer SourceBlobActs::append(std::optional<OfficeApp> app, std::string_view key,
-                                   const std::optional<std::string>& b64) {
+Result<std::string> SourceBlobActs::append(std::optional<OfficeApp> app, std::string_view key,
+                                           const std::optional<std::string>& b64) {
     auto part = partFile(app, key);
     if (!part) return couldNotSave();
     auto open = writing_.find(part->string());
     if (open == writing_.end() || !b64) return couldNotSave();
     // A failed chunk breaks the sequence; `end` then keeps the stored blob.
     if (!open->second.append(*b64)) return couldNotSave();
-    return StoreAnswer::ok();
+    return Result<std::string>::success("ok");
 }
 
-StoreAnswer SourceBlobActs::end(std::optional<OfficeApp> app, std::string_view key) {
+Result<std::string> SourceBlobActs::end(std::optional<OfficeApp> app, std::string_view key) {
     auto part = partFile(app, key);
     auto blob = blobFile(app, key);
     if (!part || !blob) return couldNotSave();
@@ -78,9 +78,9 @@ StoreAnswer SourceBlobActs::end(std::optional<OfficeApp> app, std::string_view k
         writer.discard();
         return couldNotSave();
     }
-    IoResult finished = writer.finish(*blob);
-    if (!finished.ok()) return couldNotSave(finished.error);
-    return StoreAnswer::ok();
+    const Result<void> finished = writer.finish(*blob);
+    if (!finished.ok()) return couldNotSave(finished.error());
+    return Result<std::string>::success("ok");
 }
 
 }  // namespace vx

@@ -8,8 +8,8 @@
 
 #include "content/OfficeApp.h"
 #include "content/SourceBlobWriter.h"
-#include "content/StoreAnswer.h"
 #include "content/StoreLayout.h"
+#include "core/Result.h"
 
 namespace vx {
 
@@ -20,10 +20,10 @@ class SourceBlobActs {
 public:
     explicit SourceBlobActs(const StoreLayout& layout);
 
-    StoreAnswer begin(std::optional<OfficeApp> app, std::string_view key);
-    StoreAnswer append(std::optional<OfficeApp> app, std::string_view key,
-                       const std::optional<std::string>& b64);
-    StoreAnswer end(std::optional<OfficeApp> app, std::string_view key);
+    Result<std::string> begin(std::optional<OfficeApp> app, std::string_view key);
+    Result<std::string> append(std::optional<OfficeApp> app, std::string_view key,
+                               const std::optional<std::string>& b64);
+    Result<std::string> end(std::optional<OfficeApp> app, std::string_view key);
 
     // The blob file of `key` in the app's store "src"; nothing without such a store or for a
     // refused key. Does not look at the disk.

@@ -5,25 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "core/Files.h"
+#include "core/FileDescriptor.h"
+#include "core/Result.h"
 
 namespace vx {
 
 // One source blob being written in chunks to its part file. The stored blob is replaced only by
-// `finish`, in one rename after the part file is on disk, and never when a chunk was lost.
+// `finish`, in one rename after the part file is on disk, and never when a chunk was lost. A
+// writer dropped unfinished closes its part file and leaves it where it is.
 class SourceBlobWriter {
 public:
     // Replaces any file at `partPath` with a new one that holds the blob header of `key`.
     // Nothing when the file cannot be made or the header cannot be written.
     static std::optional<SourceBlobWriter> begin(std::filesystem::path partPath,
                                                  std::string_view key);
-
-    SourceBlobWriter(SourceBlobWriter&& other) noexcept;
-    SourceBlobWriter& operator=(SourceBlobWriter&& other) noexcept;
-    SourceBlobWriter(const SourceBlobWriter&) = delete;
-    SourceBlobWriter& operator=(const SourceBlobWriter&) = delete;
-    // Closes the file and leaves it where it is.
-    ~SourceBlobWriter();
 
     // Appends the chunk after the earlier ones. False when it could not be written whole; from
     // then on the blob is broken and every later append fails too.
@@ -32,17 +27,15 @@ public:
 
     // Closes the blob, syncs it and renames it over `blobPath`, then syncs the folder. When the
     // blob cannot be completed the part file is removed; when only the rename fails it stays.
-    IoResult finish(const std::filesystem::path& blobPath);
+    Result<void> finish(const std::filesystem::path& blobPath);
     // Closes and removes the part file.
     void discard();
 
 private:
-    SourceBlobWriter(std::filesystem::path partPath, int fd);
-    bool writeAll(std::string_view bytes);
-    void close();
+    SourceBlobWriter(std::filesystem::path partPath, FileDescriptor file);
 
     std::filesystem::path partPath_;
-    int fd_ = -1;
+    FileDescriptor file_;
     bool failed_ = false;
 };
 

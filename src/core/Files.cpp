@@ -5,21 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <random>
 #include <vector>
+
+#include "core/FileDescriptor.h"
 
 namespace vx {
 
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".vxtmp-";
-
-std::string errnoSentence(int error) {
-    char buffer[256];
-    // The GNU strerror_r returns the text, which may or may not be in `buffer`.
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 std::string randomSuffix() {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -30,33 +25,14 @@ std::string randomSuffix() {
     return suffix;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Opens a new file with a random hidden name in `folder`; -1 when none could be made.
-int createTemporaryFile(const fs::path& folder, int mode, fs::path& made) {
+// Opens a new file with a random hidden name in `folder`; not valid when none could be made.
+FileDescriptor createTemporaryFile(const fs::path& folder, int mode, fs::path& made) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         made = folder / (std::string(kTemporaryPrefix) + randomSuffix());
-        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        FileDescriptor file = FileDescriptor::open(made, O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (file.valid() || errno != EEXIST) return file;
     }
-    return -1;
-}
-
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    return {};
 }
 
 std::vector<fs::path> componentsOf(const fs::path& path) {
@@ -69,50 +45,46 @@ std::vector<fs::path> componentsOf(const fs::path& path) {
 
 }  // namespace
 
-IoResult writeFileAtomically(const fs::path& path, std::string_view bytes, int mode) {
+Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes, int mode) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     fs::path temporary;
-    const int fd = createTemporaryFile(folder, mode, temporary);
-    if (fd < 0) return {errnoSentence(errno)};
+    FileDescriptor file = createTemporaryFile(folder, mode, temporary);
+    if (!file.valid()) return Result<void>::failure(errnoText(errno));
 
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok) {
+    Result<void> written = file.writeAll(bytes);
+    if (written.ok()) written = file.sync();
+    const Result<void> closed = file.close();
+    if (written.ok()) written = closed;
+    if (written.ok()) {
         if (::rename(temporary.c_str(), path.c_str()) == 0) {
             // The file is in place; a folder that cannot be synced does not undo that.
             syncFolder(folder);
-            return {};
+            return written;
         }
-        error = errno;
+        written = Result<void>::failure(errnoText(errno));
     }
     ::unlink(temporary.c_str());
-    return {errnoSentence(error)};
+    return written;
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const FileDescriptor file = FileDescriptor::open(path, O_RDONLY);
+    if (!file.valid()) return std::nullopt;
     std::string content;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
         content.reserve(static_cast<std::size_t>(info.st_size));
     }
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return std::nullopt;
         }
         content.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
     return content;
 }
 

@@ -5,22 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/Result.h"
+
 namespace vx {
 
 namespace fs = std::filesystem;
-
-// What went wrong with a file operation, as a sentence for the user; empty on success.
-struct IoResult {
-    std::string error;
-    bool ok() const { return error.empty(); }
-};
 
 // Writes `bytes` to a hidden temporary file in the same folder (a name starting with ".vxtmp-"
 // that folder listings never take for a record), syncs it, renames it over `path` and syncs the
 // folder: a reader sees the old file or the new one, never a part, and a crash loses neither.
 // The new file gets `mode` (less the umask). On failure the old file is untouched and no
-// temporary file is left behind.
-IoResult writeFileAtomically(const fs::path& path, std::string_view bytes, int mode = 0666);
+// temporary file is left behind; the error is the system's sentence for what went wrong.
+Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes, int mode = 0666);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);

@@ -1,9 +1,6 @@
 #include "core/PercentEncoding.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <cstdint>
 
 #include "core/Utf8.h"
 
@@ -39,22 +36,16 @@ std::optional<unsigned char> hexValue(char digit) {
 
 std::optional<std::string> percentEncodeAlphanumerics(std::string_view utf8) {
     if (!isValidUtf8(utf8)) return std::nullopt;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const auto length = static_cast<std::int32_t>(utf8.size());
     std::string out;
     out.reserve(utf8.size());
-    std::int32_t offset = 0;
-    while (offset < length) {
-        const std::int32_t start = offset;
-        UChar32 codePoint;
-        U8_NEXT(bytes, offset, length, codePoint);
-        const std::string_view character = utf8.substr(start, offset - start);
+    forEachUtf8Part(utf8, [&](std::string_view character, UChar32 codePoint) {
         if (isLetterMarkOrNumber(codePoint)) {
             out += character;
         } else {
             for (char byte : character) appendEscaped(out, static_cast<unsigned char>(byte));
         }
-    }
+        return true;
+    });
     return out;
 }
 

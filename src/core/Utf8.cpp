@@ -1,22 +1,26 @@
 #include "core/Utf8.h"
 
-#include <unicode/utf8.h>
-
-#include <cstdint>
-
 namespace vx {
 
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+}  // namespace
+
 bool isValidUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    if (static_cast<std::size_t>(length) != text.size()) return false;
-    std::int32_t offset = 0;
-    while (offset < length) {
-        UChar32 codePoint;
-        U8_NEXT(bytes, offset, length, codePoint);
-        if (codePoint < 0) return false;
-    }
-    return true;
+    return forEachUtf8Part(text,
+                           [](std::string_view, UChar32 codePoint) { return codePoint >= 0; });
+}
+
+std::string repairedUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    forEachUtf8Part(bytes, [&](std::string_view part, UChar32 codePoint) {
+        text += codePoint >= 0 ? part : kReplacement;
+        return true;
+    });
+    return text;
 }
 
 }  // namespace vx

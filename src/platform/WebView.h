@@ -8,6 +8,7 @@
 
 #include "core/Json.h"
 #include "core/Reply.h"
+#include "core/Result.h"
 #include "platform/SchemeTask.h"
 
 namespace vx {
@@ -81,9 +82,10 @@ struct WebViewConfiguration {
     bool inspectable = true;
 };
 
-// The result of a script, as JSON, or the engine's error text.
-using ScriptCompletion =
-    std::function<void(std::optional<Json> result, std::optional<std::string> error)>;
+// What a script gave: its value as JSON (nothing for undefined or a value JSON cannot express),
+// or the engine's error text.
+using ScriptResult = Result<std::optional<Json>>;
+using ScriptCompletion = std::function<void(ScriptResult result)>;
 
 class WebView {
 public:

@@ -32,8 +32,7 @@ bool canOpenWindows(const AppContext& context) {
 std::string windowPath(const BridgeCall& call, std::optional<OfficeApp> app,
                        const std::optional<std::string>& id) {
     if (!app) return WebViewController::kStartPage;
-    const std::string folder(rawValue(*app));
-    if (!id) return folder + (boolMember(call.body, "new") ? "/index.html?new=1" : "/index.html");
+    if (!id) return appPagePath(*app) + (boolMember(call.body, "new") ? "?new=1" : "");
     std::string path = WebViewController::editorPath(*app, *id);
     if (auto find = nonEmptyString(call.body, "find")) {
         path += "&find=" + percentEncodeAlphanumerics(*find).value_or("");

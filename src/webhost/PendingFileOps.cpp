@@ -25,7 +25,7 @@ void serveNextPending(BridgeCall call) {
     auto& pending = call.host.context().pendingIncoming;
     const auto nextApp = pending.empty() ? std::nullopt : appOfPendingItem(pending.front());
     if (nextApp && nextApp != call.senderApp) {
-        call.host.load(std::string(rawValue(*nextApp)) + "/index.html");
+        call.host.load(appPagePath(*nextApp));
     } else {
         pending.clear();
     }

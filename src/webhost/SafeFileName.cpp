@@ -1,12 +1,12 @@
 #include "webhost/SafeFileName.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/Utf8.h"
 
 namespace vx {
 
@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::u32string_view kReservedCharacters = U"\\/:*?\"<>|";
 constexpr std::string_view kReplacement = "_";
-constexpr std::string_view kUndecodable = "\xEF\xBF\xBD";  // U+FFFD
 
 bool isLineBreak(UChar32 c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -33,27 +32,17 @@ bool isBlank(UChar32 c) {
 }  // namespace
 
 std::string safeFileName(std::string_view name, std::string_view fallback) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-    const auto length = static_cast<std::int32_t>(name.size());
     std::string safe;
     std::optional<std::size_t> keptFrom;  // where the first character that is no blank starts
     std::size_t keptTo = 0;               // where the last one ends
-    std::int32_t offset = 0;
-    while (offset < length) {
-        const std::int32_t start = offset;
-        UChar32 c;
-        U8_NEXT(bytes, offset, length, c);
-        const bool blank = c >= 0 && isBlank(c);
+    // Repaired first, so every part is a character.
+    forEachUtf8Part(repairedUtf8(name), [&](std::string_view character, UChar32 c) {
+        const bool blank = isBlank(c);
         if (!blank && !keptFrom) keptFrom = safe.size();
-        if (c < 0) {
-            safe += kUndecodable;
-        } else if (isReplaced(c)) {
-            safe += kReplacement;
-        } else {
-            safe += name.substr(start, offset - start);
-        }
+        safe += isReplaced(c) ? kReplacement : character;
         if (!blank) keptTo = safe.size();
-    }
+        return true;
+    });
     if (!keptFrom) return std::string(fallback);
     return safe.substr(*keptFrom, keptTo - *keptFrom);
 }

@@ -21,10 +21,6 @@ std::string checkedStartPath(const std::optional<std::string>& path) {
     return WebViewController::kStartPage;
 }
 
-std::string appStartPage(OfficeApp app) {
-    return std::string(rawValue(app)) + "/index.html";
-}
-
 }  // namespace
 
 std::shared_ptr<WebViewController> WebViewController::create(AppContext& context,
@@ -120,7 +116,7 @@ void WebViewController::newDocument(OfficeApp kind) {
         runScript(kNewCommandScript);
         return;
     }
-    auto path = std::string(rawValue(kind)) + "/index.html?new=1";
+    auto path = appPagePath(kind) + "?new=1";
     if (docId_ && context_.windows && context_.windows->supportsMultipleWindows()) {
         openWindow(context_, path, std::nullopt, scene_);
         return;
@@ -135,7 +131,7 @@ void WebViewController::sendKey(char key, bool shift) {
 
 UserActivity WebViewController::restorationActivity() const {
     if (docId_ && docApp_) return UserActivity::window(editorPath(*docApp_, *docId_));
-    if (auto app = currentApp()) return UserActivity::window(appStartPage(*app));
+    if (auto app = currentApp()) return UserActivity::window(appPagePath(*app));
     return UserActivity::window(kStartPage);
 }
 
@@ -170,8 +166,8 @@ void WebViewController::openWindow(AppContext& context, const std::string& path,
 bool WebViewController::isAppPath(std::string_view path) {
     if (path.starts_with(kStartPage)) return true;
     for (auto app : kAllOfficeApps) {
-        std::string folder = std::string(rawValue(app)) + "/";
-        if (path.starts_with(folder + "index.html") || path.starts_with(folder + "editor.html")) {
+        if (path.starts_with(appPagePath(app)) ||
+            path.starts_with(std::string(rawValue(app)) + "/editor.html")) {
             return true;
         }
     }

@@ -32,7 +32,7 @@ void WebViewController::openIncoming(const std::vector<fs::path>& files) {
     const auto import = IncomingFolder(context_.incomingDir(), std::cerr).refill(files);
     if (import.targetApp && !import.records.empty()) {
         context_.pendingIncoming = import.records;
-        const std::string path = std::string(rawValue(*import.targetApp)) + "/index.html";
+        const std::string path = appPagePath(*import.targetApp);
         if (docId_ && context_.windows && context_.windows->supportsMultipleWindows()) {
             // The open document keeps its page; the files open in another window.
             openWindow(context_, path, std::nullopt, scene_);
@@ -65,7 +65,7 @@ void WebViewController::videoImportFinished(const std::vector<Json>& videos) {
     if (currentApp() == OfficeApp::video) {
         runScript(kVideoActivateScript);
     } else {
-        load(std::string(rawValue(OfficeApp::video)) + "/index.html");
+        load(appPagePath(OfficeApp::video));
     }
 }
 

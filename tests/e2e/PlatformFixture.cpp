@@ -37,10 +37,10 @@ bool PlatformFixture::waitFor(const std::function<bool()>& done, double timeoutS
 PlatformFixture::Evaluated PlatformFixture::evaluate(WebView& view, const std::string& script,
                                                      const std::string& world) {
     auto outcome = std::make_shared<std::optional<Evaluated>>();
-    view.evaluate(script, world,
-                  [outcome](std::optional<Json> result, std::optional<std::string> error) {
-                      *outcome = Evaluated{std::move(result), std::move(error)};
-                  });
+    view.evaluate(script, world, [outcome](ScriptResult result) {
+        *outcome = result.ok() ? Evaluated{std::move(result).value(), std::nullopt}
+                               : Evaluated{std::nullopt, result.error()};
+    });
     if (!waitFor([&] { return outcome->has_value(); }, 10)) {
         return {std::nullopt, std::string("no completion")};
     }

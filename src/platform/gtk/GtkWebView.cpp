@@ -158,9 +158,9 @@ struct GtkWebView::Signals {
         if (evaluation->view.expired() || !evaluation->done) return;
         guarded("script completion", [&] {
             if (error) {
-                evaluation->done(std::nullopt, std::string(error->message));
+                evaluation->done(ScriptResult::failure(error->message));
             } else {
-                evaluation->done(jsonFromJsc(value), std::nullopt);
+                evaluation->done(ScriptResult::success(jsonFromJsc(value)));
             }
         });
     }

@@ -34,6 +34,7 @@ public:
     void waitForRoom(std::size_t bytes);
 
     enum class ReadStatus { Data, End, Failed, Empty };
+    // Not a Result: a read has four outcomes, and "nothing yet" and "ended" are no failures.
     struct ReadResult {
         ReadStatus status;
         std::size_t bytes = 0;

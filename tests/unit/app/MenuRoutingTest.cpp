@@ -180,7 +180,7 @@ TEST_F(MenuRoutingTest, NewWindowOpensTheStartPageAskedForByTheFrontWindow) {
 
 TEST_F(MenuRoutingTest, CloseWindowClosesTheActiveWindowOnly) {
     app_.perform("menuCloseWindow");
-    webViewOf(*second_).scripts().back().done(Json(nullptr), std::nullopt);
+    webViewOf(*second_).scripts().back().done(ScriptResult::success(Json(nullptr)));
     platform_.queue().drain();
 
     EXPECT_EQ(scenes_.connectedScenes(), std::vector<std::shared_ptr<Scene>>{first_});

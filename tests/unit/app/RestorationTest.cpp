@@ -14,7 +14,7 @@ protected:
     void answerKeepSafe() {
         for (const auto& view : platform_.webViews()) {
             for (const auto& script : view->scripts()) {
-                if (script.done) script.done(Json(nullptr), std::nullopt);
+                if (script.done) script.done(ScriptResult::success(Json(nullptr)));
             }
         }
         platform_.queue().drain();
@@ -175,7 +175,7 @@ TEST_F(CloseWaitTest, TheWindowClosesOnceThePageHasKeptItsWork) {
     window_->requestClose();
     EXPECT_EQ(view_->scripts().size(), 1u) << "a second request waits for the same answer";
 
-    keepSafeCall().done(Json(true), std::nullopt);
+    keepSafeCall().done(ScriptResult::success(Json(true)));
     EXPECT_TRUE(window_->closed());
     platform_.queue().drain();
     EXPECT_TRUE(scenes_.connectedScenes().empty());
@@ -188,7 +188,7 @@ TEST_F(CloseWaitTest, TheWindowClosesOnceThePageHasKeptItsWork) {
 
 TEST_F(CloseWaitTest, AnErrorInThePageStillCloses) {
     window_->requestClose();
-    keepSafeCall().done(std::nullopt, "ReferenceError");
+    keepSafeCall().done(ScriptResult::failure("ReferenceError"));
     EXPECT_TRUE(window_->closed());
 }
 
@@ -201,7 +201,7 @@ TEST_F(CloseWaitTest, APageThatNeverAnswersHoldsTheWindowForOneSecond) {
     EXPECT_TRUE(window_->closed());
 
     // A late answer changes nothing.
-    keepSafeCall().done(Json(nullptr), std::nullopt);
+    keepSafeCall().done(ScriptResult::success(Json(nullptr)));
     platform_.queue().drain();
     EXPECT_TRUE(scenes_.connectedScenes().empty());
 }
@@ -211,7 +211,7 @@ TEST_F(CloseWaitTest, QuitWaitsForEveryPage) {
     auto secondWindow = platform_.windowBehind(&second->window());
 
     app_.perform("menuQuit");
-    keepSafeCall().done(Json(nullptr), std::nullopt);
+    keepSafeCall().done(ScriptResult::success(Json(nullptr)));
     platform_.queue().drain();
 
     EXPECT_TRUE(window_->closed());

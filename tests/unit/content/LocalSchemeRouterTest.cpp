@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "SchemeFixture.h"
@@ -78,6 +79,40 @@ TEST_F(LocalSchemeRouterTest, NothingOutsideTheServedFoldersAndNothingMissing) {
              "vxoffice://app/incoming/",
          }) {
         expectNotFound(*request(url));
+    }
+}
+
+TEST_F(LocalSchemeRouterTest, EachRouteServesOnlyFromItsOwnFolder) {
+    writeFile(incoming / "note.txt", "note");
+    fs::create_directory_symlink(incoming, www / "inbox");
+    fs::create_symlink(incoming / "note.txt", www / "note.txt");
+    fs::create_symlink(fs::path("..") / "tmp" / "incoming" / "note.txt", www / "relative.txt");
+    fs::create_directory_symlink(www, incoming / "site");
+    fs::create_symlink(www / "index.html", incoming / "home.html");
+    fs::create_symlink(fs::path("..") / ".." / "www" / "index.html", incoming / "up.html");
+    struct Case {
+        const char* url;
+        std::optional<std::string> body;  // nothing: not found
+    };
+    for (const Case& c : {
+             Case{"vxoffice://app/incoming/note.txt", "note"},
+             Case{"vxoffice://app/index.html", "<p>home</p>"},
+             // A page's path that leads into the incoming folder.
+             Case{"vxoffice://app/inbox/note.txt", std::nullopt},
+             Case{"vxoffice://app/note.txt", std::nullopt},
+             Case{"vxoffice://app/relative.txt", std::nullopt},
+             // An incoming file's path that leads into www.
+             Case{"vxoffice://app/incoming/site/index.html", std::nullopt},
+             Case{"vxoffice://app/incoming/home.html", std::nullopt},
+             Case{"vxoffice://app/incoming/up.html", std::nullopt},
+         }) {
+        const auto task = request(c.url);
+        if (c.body) {
+            ASSERT_EQ(task->status, 200) << c.url;
+            EXPECT_EQ(task->body(), *c.body) << c.url;
+        } else {
+            expectNotFound(*task);
+        }
     }
 }
 

@@ -55,18 +55,18 @@ TEST_F(AtomicWriteTest, GivesTheNewFileTheRequestedMode) {
 }
 
 TEST_F(AtomicWriteTest, MissingFolderIsAReadableError) {
-    const IoResult result = writeFileAtomically(folder / "missing" / "record.json", "x");
+    const Result<void> result = writeFileAtomically(folder / "missing" / "record.json", "x");
     EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.error, "No such file or directory");
+    EXPECT_EQ(result.error(), "No such file or directory");
 }
 
 TEST_F(AtomicWriteTest, ReadOnlyFolderKeepsTheOldFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     ASSERT_TRUE(writeFileAtomically(target, "old").ok());
     fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const IoResult result = writeFileAtomically(target, "new");
+    const Result<void> result = writeFileAtomically(target, "new");
     fs::permissions(folder.path(), fs::perms::owner_all);
-    EXPECT_EQ(result.error, "Permission denied");
+    EXPECT_EQ(result.error(), "Permission denied");
     EXPECT_EQ(readWholeFile(target), "old");
     EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
 }
@@ -80,11 +80,11 @@ TEST_F(AtomicWriteTest, FailedWriteKeepsTheOldFileAndRemovesTheTemporaryOne) {
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const IoResult result = writeFileAtomically(target, std::string(100000, 'n'));
+    const Result<void> result = writeFileAtomically(target, std::string(100000, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_EQ(result.error, "File too large");
+    EXPECT_EQ(result.error(), "File too large");
     EXPECT_EQ(readWholeFile(target), "old");
     EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
 }
