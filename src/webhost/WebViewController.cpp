@@ -5,11 +5,10 @@
 #include "content/DocStore.h"
 #include "content/LocalScheme.h"
 #include "core/Json.h"
+#include "core/PageScripts.h"
 #include "core/PercentEncoding.h"
 #include "shared/PageFullscreenScript.h"
 #include "webhost/AppContext.h"
-#include "webhost/KeyBridgeScript.h"
-#include "webhost/OrbLoaderScript.h"
 #include "webhost/WeakHandler.h"
 
 namespace vx {
@@ -52,10 +51,16 @@ void WebViewController::loadView() {
     configuration.messageHandlers.push_back(
         NamedMessageHandler{kBridgeName, {}, WeakHandler(weak_from_this())});
     configuration.userScripts = {
-        UserScript{
-            std::string(kKeyBridgeScript), InjectionTime::DocumentStart, InjectedFrames::All, {}},
-        UserScript{
-            std::string(kOrbLoaderScript), InjectionTime::DocumentEnd, InjectedFrames::TopOnly, {}},
+        // Menu editing commands reach the page through window.vxKey, once per key press.
+        UserScript{composePageScript(page_scripts::kKeyBridge),
+                   InjectionTime::DocumentStart,
+                   InjectedFrames::All,
+                   {}},
+        // Adds the Orb script to the suite's own pages.
+        UserScript{composePageScript(page_scripts::kOrbLoader),
+                   InjectionTime::DocumentEnd,
+                   InjectedFrames::TopOnly,
+                   {}},
         // No "vxFullscreen" handler here: the script's messages reach nothing, by design.
         UserScript{std::string(kPageFullscreenScript),
                    InjectionTime::DocumentStart,

@@ -12,6 +12,8 @@ namespace vx::frame_relay {
 //
 // The page world gets `window.webkit.messageHandlers[NAME].postMessage(body)` from a shim that
 // hands the body, as JSON text, to the relay in a DOM event; the relay answers through another.
+// The scripts are src/pagescripts/frame-relay-shim.js, frame-relay.js and world-framer.js; these
+// functions give them their parameters.
 
 // The private world, and the one handler registered there.
 inline constexpr const char* kWorld = "vx-frame-relay";

@@ -9,10 +9,9 @@
 #include "HostFixture.h"
 #include "content/DocStore.h"
 #include "content/LocalScheme.h"
+#include "core/PageScripts.h"
 #include "fakes/FakeHostScene.h"
 #include "shared/PageFullscreenScript.h"
-#include "webhost/KeyBridgeScript.h"
-#include "webhost/OrbLoaderScript.h"
 #include "webhost/WebViewController.h"
 
 namespace vx::test {
@@ -94,10 +93,10 @@ TEST_F(ConfigurationTest, InjectsTheThreeScriptsInOrderWithTheirTimesAndFrames) 
     const auto& scripts = webViewOf(*controller).configuration().userScripts;
 
     ASSERT_EQ(scripts.size(), 3u);
-    EXPECT_EQ(scripts[0].source, kKeyBridgeScript);
+    EXPECT_EQ(scripts[0].source, composePageScript(page_scripts::kKeyBridge));
     EXPECT_EQ(scripts[0].time, InjectionTime::DocumentStart);
     EXPECT_EQ(scripts[0].frames, InjectedFrames::All);
-    EXPECT_EQ(scripts[1].source, kOrbLoaderScript);
+    EXPECT_EQ(scripts[1].source, composePageScript(page_scripts::kOrbLoader));
     EXPECT_EQ(scripts[1].time, InjectionTime::DocumentEnd);
     EXPECT_EQ(scripts[1].frames, InjectedFrames::TopOnly);
     EXPECT_EQ(scripts[2].source, kPageFullscreenScript);

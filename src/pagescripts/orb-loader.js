@@ -1,13 +1,5 @@
-#pragma once
-
-#include <string_view>
-
-namespace vx {
-
-// Injected at document end into the top frame only: adds the Orb script to the suite's own
-// pages, once per page.
-inline constexpr std::string_view kOrbLoaderScript = R"JS(
-(function () {
+// Top frame only, document end: adds the Orb script to the suite's own pages, once per page.
+() => {
   if (window !== window.top || location.protocol !== 'vxoffice:') return;
   if (window.__vxOrbLoader) return;
   window.__vxOrbLoader = true;
@@ -23,7 +15,4 @@ inline constexpr std::string_view kOrbLoaderScript = R"JS(
   } else {
     addOrb();
   }
-})();
-)JS";
-
-}  // namespace vx
+}

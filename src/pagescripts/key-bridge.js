@@ -1,14 +1,7 @@
-#pragma once
-
-#include <string_view>
-
-namespace vx {
-
-// Injected at document start into every frame. Menu editing commands reach the page through
-// window.vxKey, and reach it once only: a real Ctrl/Meta key press the page has just seen is not
-// applied a second time when the menu command for the same key follows.
-inline constexpr std::string_view kKeyBridgeScript = R"JS(
-(function () {
+// Every frame, document start. Menu editing commands reach the page through window.vxKey, and
+// reach it once only: a real Ctrl/Meta key press the page has just seen is not applied a second
+// time when the menu command for the same key follows.
+() => {
   window.__vxReal = null;
 
   // Bubbling phase: runs after the page's own handlers.
@@ -65,7 +58,4 @@ inline constexpr std::string_view kKeyBridgeScript = R"JS(
       try { document.execCommand(command); } catch (ignored) {}
     }
   };
-})();
-)JS";
-
-}  // namespace vx
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/PageScripts.h"
+#include "platform/gtk/FrameRelayScripts.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace vx::page_scripts {
+
+// Failures name the script by its file.
+void PrintTo(const EmbeddedPageScript& script, std::ostream* out) {
+    *out << script.file;
+}
+
+}  // namespace vx::page_scripts
+
+namespace vx::test {
+namespace {
+
+const std::filesystem::path kScriptsDir = std::filesystem::path(VX_SOURCE_DIR) / "src/pagescripts";
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The engine's own parser and interpreter, without a page around them.
+class PageScriptTest : public ::testing::Test {
+protected:
+    // The engine's report of the first syntax error in `code`, or nothing when it parses.
+    std::optional<std::string> syntaxError(const std::string& code, const std::string& uri) {
+        JSCException* thrown = nullptr;
+        auto result =
+            jsc_context_check_syntax(context_.get(), code.data(), gssize(code.size()),
+                                     JSC_CHECK_SYNTAX_MODE_SCRIPT, uri.c_str(), 1, &thrown);
+        auto exception = GObjectPtr<JSCException>::adopt(thrown);
+        if (result == JSC_CHECK_SYNTAX_RESULT_SUCCESS) return std::nullopt;
+        if (!exception) return "syntax error " + std::to_string(result);
+        g_autofree char* report = jsc_exception_report(exception.get());
+        return std::string(report);
+    }
+
+    // What `code` evaluates to, as text; an exception it throws fails the test.
+    std::string evaluate(const std::string& code) {
+        auto value = GObjectPtr<JSCValue>::adopt(
+            jsc_context_evaluate(context_.get(), code.data(), gssize(code.size())));
+        if (auto* exception = jsc_context_get_exception(context_.get())) {
+            g_autofree char* report = jsc_exception_report(exception);
+            ADD_FAILURE() << report;
+            jsc_context_clear_exception(context_.get());
+            return {};
+        }
+        g_autofree char* text = jsc_value_to_string(value.get());
+        return text ? std::string(text) : std::string();
+    }
+
+    GObjectPtr<JSCContext> context_ = GObjectPtr<JSCContext>::adopt(jsc_context_new());
+};
+
+// --- Every embedded script, as embedded and as run ------------------------------------------
+
+class EmbeddedScriptTest : public PageScriptTest,
+                           public ::testing::WithParamInterface<page_scripts::EmbeddedPageScript> {
+};
+
+TEST_P(EmbeddedScriptTest, IsTheFileByteForByte) {
+    EXPECT_EQ(GetParam().source, fileText(kScriptsDir / GetParam().file));
+}
+
+TEST_P(EmbeddedScriptTest, ParsesAsWritten) {
+    std::string source(GetParam().source);
+    EXPECT_EQ(syntaxError(source, std::string(GetParam().file)), std::nullopt);
+}
+
+TEST_P(EmbeddedScriptTest, IsOneFunctionExpression) {
+    // Evaluating the bare file only makes the function: nothing of it runs outside a page.
+    std::string source(GetParam().source);
+    EXPECT_EQ(evaluate("typeof (" + source + "\n)"), "function");
+}
+
+TEST_P(EmbeddedScriptTest, ParsesComposedWithParameters) {
+    auto composed = composePageScript(GetParam().source);
+    EXPECT_EQ(syntaxError(composed, std::string(GetParam().file)), std::nullopt);
+}
+
+std::string testName(const ::testing::TestParamInfo<page_scripts::EmbeddedPageScript>& info) {
+    std::string name(info.param.file);
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(PageScripts, EmbeddedScriptTest,
+                         ::testing::ValuesIn(page_scripts::kEmbedded), testName);
+
+TEST(PageScriptFolderTest, EveryScriptOfTheFolderIsEmbedded) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kScriptsDir)) {
+        if (entry.path().extension() == ".js") files.push_back(entry.path().filename());
+    }
+    std::vector<std::string> embedded;
+    for (const auto& script : page_scripts::kEmbedded) embedded.emplace_back(script.file);
+    std::sort(files.begin(), files.end());
+    std::sort(embedded.begin(), embedded.end());
+    EXPECT_FALSE(embedded.empty());
+    EXPECT_EQ(embedded, files);
+}
+
+// --- The scripts as the platform composes them ------------------------------------------------
+
+struct ComposedCase {
+    std::string name;
+    std::string script;
+};
+
+void PrintTo(const ComposedCase& composed, std::ostream* out) {
+    *out << composed.name;
+}
+
+class ComposedScriptTest : public PageScriptTest,
+                           public ::testing::WithParamInterface<ComposedCase> {};
+
+TEST_P(ComposedScriptTest, Parses) {
+    EXPECT_EQ(syntaxError(GetParam().script, GetParam().name), std::nullopt) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameRelay, ComposedScriptTest,
+    ::testing::Values(ComposedCase{"PageShim", frame_relay::pageShimScript({"vx", "vxFullscreen"})},
+                      ComposedCase{"PageShimWithoutNames", frame_relay::pageShimScript({})},
+                      ComposedCase{"Relay", frame_relay::relayScript()},
+                      ComposedCase{"WorldFramer",
+                                   frame_relay::worldFramerScript({"vxOrb", "vxDrop"})}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Parameters -------------------------------------------------------------------------------
+
+TEST_F(PageScriptTest, ParametersReachTheScriptAsTheyWere) {
+    // Texts that would end a string, a comment or the call if they were pasted into the source.
+    Json parameters = {{"quotes", "\"'`\\"},
+                       {"lines", "a\nb\r\nc\u2028d\u2029e"},
+                       {"closers", "*/ }) ); // </script>"},
+                       {"number", 5000},
+                       {"flag", true},
+                       {"names", {"vx", "vx-orb"}},
+                       {"nested", {{"empty", Json::object()}, {"none", nullptr}}}};
+
+    auto echoed =
+        evaluate(composePageScript("(parameters) => JSON.stringify(parameters)", parameters));
+
+    EXPECT_EQ(parseJson(echoed), parameters);
+}
+
+TEST_F(PageScriptTest, ScriptsWithoutParametersGetAnEmptyObject) {
+    EXPECT_EQ(evaluate(composePageScript("(parameters) => JSON.stringify(parameters)")), "{}");
+}
+
+TEST_F(PageScriptTest, ALineCommentEndingTheFileLeavesTheCallWhole) {
+    auto script =
+        composePageScript("(parameters) => parameters.value // the last line", {{"value", 7}});
+
+    EXPECT_EQ(syntaxError(script, "comment.js"), std::nullopt);
+    EXPECT_EQ(evaluate(script), "7");
+}
+
+}  // namespace
+}  // namespace vx::test
