@@ -5,6 +5,7 @@
 #include "content/Utf8Repair.h"
 #include "core/Files.h"
 #include "core/Json.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
@@ -50,7 +51,7 @@ StoreAnswer RecordActs::put(std::optional<OfficeApp> app, std::string_view store
                             std::string_view key, const std::optional<std::string>& json) const {
     auto file = layout_.recordFile(app, store, key);
     if (!file || !json) return StoreAnswer::failure("Bad record");
-    IoResult written = writeFileAtomically(*file, *json);
+    IoResult written = writeFileAtomically(*file, *json, kPrivateFileMode);
     if (!written.ok()) return StoreAnswer::failure("Could not save: " + written.error);
     return StoreAnswer::ok();
 }

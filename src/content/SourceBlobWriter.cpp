@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "content/SourceBlob.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
@@ -32,7 +33,7 @@ std::optional<SourceBlobWriter> SourceBlobWriter::begin(std::filesystem::path pa
     // A new file rather than truncating in place: whatever sat at the path is replaced, never
     // written through.
     ::unlink(partPath.c_str());
-    int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
     if (fd < 0) return std::nullopt;
     SourceBlobWriter writer(std::move(partPath), fd);
     if (!writer.append(sourceBlobHeader(key))) {
