@@ -1,10 +1,10 @@
 #include "app/RestorationStore.h"
 
-#include <system_error>
 #include <utility>
 
 #include "core/Files.h"
 #include "core/Json.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
@@ -54,11 +54,10 @@ std::vector<SceneSession> RestorationStore::load() const {
 }
 
 Result<void> RestorationStore::save(const std::vector<SceneSession>& sessions) const {
-    std::error_code ignored;
-    std::filesystem::create_directories(file_.parent_path(), ignored);
+    makePrivateFolder(file_.parent_path());
     Json scenes = Json::array();
     for (const auto& session : sessions) scenes.push_back(sessionToJson(session));
-    return writeFileAtomically(file_, compactJson(Json{{"scenes", scenes}}), 0600);
+    return writeFileAtomically(file_, compactJson(Json{{"scenes", scenes}}), kPrivateFileMode);
 }
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include "app/RestorationStore.h"
 #include "app/SceneManager.h"
 #include "core/Paths.h"
+#include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPlatform.h"
@@ -40,8 +41,11 @@ gboolean quitOnSignal(gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Made first so it goes last, after everything that might still write into it.
+    vx::PrivateTempDir tempDir("vxoffice-");
     vx::GtkPlatform platform;
-    vx::Paths paths = vx::Paths::forThisUser();
+    vx::Paths paths = vx::Paths::forThisUser(tempDir.path());
+    paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
     vx::RestorationStore restoration(paths.stateDir);

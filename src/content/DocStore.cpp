@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/Files.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
@@ -88,7 +89,7 @@ void DocStore::put(std::optional<OfficeApp> app, std::string_view store, const J
     auto file = layout_.recordFile(app, store, *key);
     if (!file) return;
     std::string text = compactJson(record);
-    queue_.sync([&] { writeFileAtomically(*file, text); });
+    queue_.sync([&] { writeFileAtomically(*file, text, kPrivateFileMode); });
 }
 
 std::optional<Json> DocStore::get(std::optional<OfficeApp> app, std::string_view store,

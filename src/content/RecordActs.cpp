@@ -4,6 +4,7 @@
 
 #include "core/Files.h"
 #include "core/Json.h"
+#include "core/PrivateFolders.h"
 #include "core/Utf8.h"
 
 namespace vx {
@@ -51,7 +52,7 @@ Result<std::string> RecordActs::put(std::optional<OfficeApp> app, std::string_vi
                                     const std::optional<std::string>& json) const {
     auto file = layout_.recordFile(app, store, key);
     if (!file || !json) return Result<std::string>::failure("Bad record");
-    const Result<void> written = writeFileAtomically(*file, *json);
+    const Result<void> written = writeFileAtomically(*file, *json, kPrivateFileMode);
     if (!written.ok()) return Result<std::string>::failure("Could not save: " + written.error());
     return Result<std::string>::success("ok");
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/Files.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
@@ -43,7 +44,7 @@ void SampleSeeder::seedRecord(OfficeApp app, const std::string& store, Json reco
         record["created"] = nowMs;
         record["updated"] = nowMs;
     }
-    writeFileAtomically(*file, compactJson(record));
+    writeFileAtomically(*file, compactJson(record), kPrivateFileMode);
 }
 
 }  // namespace vx

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "content/SourceBlob.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
@@ -15,7 +16,8 @@ std::optional<SourceBlobWriter> SourceBlobWriter::begin(std::filesystem::path pa
     // A new file rather than truncating in place: whatever sat at the path is replaced, never
     // written through.
     ::unlink(partPath.c_str());
-    FileDescriptor file = FileDescriptor::open(partPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    FileDescriptor file =
+        FileDescriptor::open(partPath, O_WRONLY | O_CREAT | O_EXCL, kPrivateFileMode);
     if (!file.valid()) return std::nullopt;
     SourceBlobWriter writer(std::move(partPath), std::move(file));
     if (!writer.append(sourceBlobHeader(key))) {

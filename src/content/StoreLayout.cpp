@@ -1,9 +1,9 @@
 #include "content/StoreLayout.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "content/RecordKey.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
@@ -24,12 +24,11 @@ const std::map<OfficeApp, std::vector<std::string>>& StoreLayout::allowedStores(
 }
 
 void StoreLayout::createFolders() const {
-    std::error_code ignored;
-    std::filesystem::create_directories(root_ / kSharedStore, ignored);
+    makePrivateFolder(root_);
+    makePrivateFolder(root_ / kSharedStore);
     for (const auto& [app, stores] : allowedStores()) {
-        for (const auto& store : stores) {
-            std::filesystem::create_directories(root_ / rawValue(app) / store, ignored);
-        }
+        makePrivateFolder(root_ / rawValue(app));
+        for (const auto& store : stores) makePrivateFolder(root_ / rawValue(app) / store);
     }
 }
 

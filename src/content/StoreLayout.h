@@ -24,8 +24,9 @@ public:
     // The stores each app may use; "kv" is in no row because every app (and no app) may use it.
     static const std::map<OfficeApp, std::vector<std::string>>& allowedStores();
 
-    // Creates "kv" and the folder of every app and allowed store. Errors are ignored: a missing
-    // folder shows up as a failed write later.
+    // Creates the root, "kv" and the folder of every app and allowed store for this user only,
+    // narrowing those already there. Errors are ignored: a missing folder shows up as a failed
+    // write later.
     void createFolders() const;
 
     // "kv" for any app or none; an allowed store's folder for an app; otherwise nothing.

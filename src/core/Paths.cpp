@@ -5,9 +5,10 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "core/PrivateTempDir.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
@@ -42,7 +43,7 @@ fs::path xdgFolder(const char* variable, const fs::path& defaultUnderHome) {
 
 }  // namespace
 
-Paths Paths::forThisUser() {
+Paths Paths::forThisUser(fs::path tempDir) {
     Paths paths;
     paths.dataRoot = xdgFolder("XDG_DATA_HOME", ".local/share") / "VXOffice";
     paths.configDir = xdgFolder("XDG_CONFIG_HOME", ".config") / "vxoffice";
@@ -51,8 +52,12 @@ Paths Paths::forThisUser() {
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     // Without it nothing of the pages can be found; an empty folder serves nothing.
     if (!error) paths.www = wwwBeside(executable.parent_path());
-    paths.tempDir = makePrivateTempDir();
+    paths.tempDir = std::move(tempDir);
     return paths;
+}
+
+void Paths::makeUserFolders() const {
+    for (const auto* folder : {&dataRoot, &configDir, &stateDir}) makePrivateFolder(*folder);
 }
 
 fs::path Paths::wwwBeside(const fs::path& binDir) {

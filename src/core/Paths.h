@@ -13,9 +13,13 @@ struct Paths {
     std::filesystem::path tempDir;    // this process's private temporary folder
 
     // The XDG folders of this user (with their defaults under $HOME), the pages installed beside
-    // the running program (../share/vxoffice/www from the executable's folder) and a new private
-    // temporary folder. Creates nothing but the temporary folder.
-    static Paths forThisUser();
+    // the running program (../share/vxoffice/www from the executable's folder) and `tempDir`, the
+    // private temporary folder the caller holds. Creates nothing.
+    static Paths forThisUser(std::filesystem::path tempDir);
+
+    // Makes the data, settings and state folders for this user only, and narrows them when they
+    // are already there. Errors are ignored: a folder that is missing shows up as a failed write.
+    void makeUserFolders() const;
 
     // The pages beside an executable in `binDir`: binDir/../share/vxoffice/www.
     static std::filesystem::path wwwBeside(const std::filesystem::path& binDir);

@@ -1,15 +1,11 @@
 #include "core/Settings.h"
 
-#include <system_error>
-
 #include "core/Files.h"
+#include "core/PrivateFolders.h"
 
 namespace vx {
 
 namespace {
-
-// Only this user may read or change the settings.
-constexpr int kSettingsFileMode = 0600;
 
 Json readSettings(const std::filesystem::path& file) {
     const auto text = readWholeFile(file);
@@ -48,11 +44,10 @@ void Settings::remove(const std::string& key) {
 }
 
 void Settings::save() const {
-    std::error_code ignored;
-    std::filesystem::create_directories(file_.parent_path(), ignored);
+    makePrivateFolder(file_.parent_path());
     // A failed write keeps the value for this run; there is nobody to tell, and the old file
     // stays whole.
-    writeFileAtomically(file_, compactJson(values_), kSettingsFileMode);
+    writeFileAtomically(file_, compactJson(values_), kPrivateFileMode);
 }
 
 }  // namespace vx

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramSandbox.h"
+#include "ProgramWindows.h"
 #include "core/Files.h"
 #include "core/Json.h"
 #include "core/PrivateTempDir.h"
@@ -44,17 +46,6 @@ bool onPath(const std::string& program) {
         if (access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
     }
     return false;
-}
-
-// Polls `done` until it holds or `seconds` pass; returns done().
-bool waitUntil(const std::function<bool()>& done, double seconds) {
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 struct Child {
@@ -161,6 +152,9 @@ protected:
         values["XDG_DATA_HOME"] = (folder_ / "data").string();
         values["XDG_STATE_HOME"] = (folder_ / "state").string();
         values["XDG_CACHE_HOME"] = (folder_ / "cache").string();
+        // Its private temporary folders, and what it tidies up at a start, stay in the test's.
+        fs::create_directories(folder_ / "tmp");
+        values["TMPDIR"] = (folder_ / "tmp").string();
         values.erase("DBUS_SESSION_BUS_ADDRESS");
         std::vector<std::string> environment;
         for (const auto& [name, value] : values) environment.push_back(name + "=" + value);
@@ -246,43 +240,8 @@ protected:
         return paths;
     }
 
-    // The program's page windows on the screen (other tests may show windows of their own on
-    // the same display), by X window id, bottom first.
-    std::vector<::Window> officeWindows() const {
-        std::vector<::Window> windows;
-        Display* display = XOpenDisplay(nullptr);
-        if (!display) return windows;
-        Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            // Menus and other popups are hidden or small.
-            if (!XGetWindowAttributes(display, children[i], &attributes) ||
-                attributes.map_state != IsViewable || attributes.width < 720 ||
-                attributes.height < 560) {
-                continue;
-            }
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long remaining = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &remaining, &data);
-            if (data && items == 1 &&
-                *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(office_)) {
-                windows.push_back(children[i]);
-            }
-            if (data) XFree(data);
-        }
-        if (children) XFree(children);
-        XCloseDisplay(display);
-        return windows;
-    }
+    // The program's page windows on the screen, bottom first.
+    std::vector<::Window> officeWindows() const { return pageWindowsOf(office_); }
 
     void raise(::Window window) {
         Display* display = XOpenDisplay(nullptr);
@@ -299,23 +258,6 @@ protected:
         ASSERT_NE(display, nullptr);
         XMoveResizeWindow(display, window, 560, 300, 960, 640);
         XRaiseWindow(display, window);
-        XSync(display, False);
-        XCloseDisplay(display);
-    }
-
-    // Asks the window to close the way a title bar's close button does.
-    void closeAsTheDesktopDoes(::Window window) {
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] =
-            static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
         XSync(display, False);
         XCloseDisplay(display);
     }
@@ -363,6 +305,8 @@ TEST_F(AppWindowsTest, ASecondWindowComesBackAfterARestart) {
     screenshot("app-two-windows.png");
     ASSERT_EQ(quitOffice(), 0);
     EXPECT_EQ(savedPaths(), (std::vector<std::string>{"doc/index.html", "sheets/index.html"}));
+    // The quit took the private temporary folder with it.
+    EXPECT_TRUE(fs::is_empty(folder_ / "tmp"));
 
     // Second run: both windows come back on their pages, and no third one is asked for.
     fs::remove(kvFile("documentReady"));
@@ -407,7 +351,7 @@ TEST_F(AppWindowsTest, AClosingWindowLetsItsPageKeepItsWorkFirst) {
     ASSERT_TRUE(waitForKv("documentReady"));
     ASSERT_TRUE(waitUntil([&] { return officeWindows().size() == 1; }, 10));
 
-    closeAsTheDesktopDoes(officeWindows().front());
+    ASSERT_TRUE(closeAsTheDesktopDoes(officeWindows().front()));
 
     // The last window gone, the program ends; the page had its say before.
     EXPECT_EQ(waitForExit(office_, 30), 0);

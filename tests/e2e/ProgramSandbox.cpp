@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "PlatformFixture.h"
@@ -25,14 +27,25 @@ namespace {
 namespace fs = std::filesystem;
 
 bool isReplacedVariable(const char* entry) {
-    for (const char* name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME=",
-                             "XDG_CACHE_HOME=", "XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS="}) {
+    for (const char* name :
+         {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME=", "XDG_CACHE_HOME=",
+          "XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS=", "TMPDIR="}) {
         if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
     }
     return false;
 }
 
 }  // namespace
+
+bool waitUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 ProgramSandbox::ProgramSandbox() {
     root_ = makePrivateTempDir("vx-e2e-program-");
@@ -43,14 +56,14 @@ ProgramSandbox::ProgramSandbox() {
     if (linked) fs::copy_file(VX_E2E_OFFICE, root_ / "bin" / "vxoffice");
     fs::create_directories(www().parent_path());
     fs::copy(wwwRoot(), www(), fs::copy_options::recursive);
-    for (const char* folder : {"home", "data", "config", "state", "cache", "run"}) {
+    for (const char* folder : {"home", "data", "config", "state", "cache", "run", "tmp"}) {
         fs::create_directories(root_ / folder);
     }
     fs::permissions(root_ / "run", fs::perms::owner_all);
 }
 
 ProgramSandbox::~ProgramSandbox() {
-    killWith(SIGKILL);
+    while (!pids_.empty()) killWith(SIGKILL);
     std::error_code ignored;
     fs::remove_all(root_, ignored);
 }
@@ -76,6 +89,7 @@ bool ProgramSandbox::start(const std::vector<std::string>& arguments) {
     environment.push_back("XDG_STATE_HOME=" + (root_ / "state").string());
     environment.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
     environment.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
+    environment.push_back("TMPDIR=" + tempRoot().string());
     environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" +
                           (root_ / "run" / "no-bus").string());
     std::vector<char*> envp;
@@ -92,22 +106,36 @@ bool ProgramSandbox::start(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    pid_t pid = -1;
+    int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) pid_ = -1;
-    return pid_ > 0;
+    if (failed != 0 || pid <= 0) return false;
+    pids_.push_back(pid);
+    return true;
 }
 
 int ProgramSandbox::killWith(int signal) {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, signal);
+    if (pids_.empty()) return -1;
+    const pid_t pid = pids_.back();
+    pids_.pop_back();
+    ::kill(pid, signal);
     int status = -1;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    pid_ = -1;
+    return status;
+}
+
+std::optional<int> ProgramSandbox::waitForEnd(double seconds) {
+    if (pids_.empty()) return std::nullopt;
+    int status = -1;
+    if (!waitUntil([&] { return ::waitpid(pids_.back(), &status, WNOHANG) == pids_.back(); },
+                   seconds)) {
+        return std::nullopt;
+    }
+    pids_.pop_back();
     return status;
 }
 

@@ -3,15 +3,21 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vx::e2e {
 
+// Polls `done` until it holds or `seconds` pass; returns done().
+bool waitUntil(const std::function<bool()>& done, double seconds);
+
 // A private installation of the program for one test: a link to the built program with a copy of
-// the test pages beside it (where it looks for its pages), its own HOME and XDG folders, and a
-// session bus address that leads nowhere, so it never hands its start to another instance.
-// Whatever is still running of it is killed when the sandbox goes.
+// the test pages beside it (where it looks for its pages), its own HOME, XDG folders and temporary
+// root, and a session bus address that leads nowhere, so it never hands its start to another
+// instance. Several instances may run in it at once. Whatever is still running of it is killed
+// when the sandbox goes.
 class ProgramSandbox {
 public:
     ProgramSandbox();
@@ -27,21 +33,29 @@ public:
     // $XDG_DATA_HOME and $XDG_CONFIG_HOME: where the desktop's default applications are looked up.
     std::filesystem::path dataHome() const { return root_ / "data"; }
     std::filesystem::path configHome() const { return root_ / "config"; }
+    // $TMPDIR: where each instance makes its private temporary folder.
+    std::filesystem::path tempRoot() const { return root_ / "tmp"; }
     // What the program wrote on its standard output and error.
     std::string output() const;
 
     // Makes the next start reopen one window on the page `path`, as a quit would have left it.
     bool restoreWindowOn(const std::string& path) const;
 
-    // `arguments` follow the program's name, as the desktop passes the files it opens with it.
+    // Starts another instance; `arguments` follow the program's name, as the desktop passes the
+    // files it opens with it.
     bool start(const std::vector<std::string>& arguments = {});
-    // Sends `signal` and waits for the program to end; its wait status, or -1 when it is not
-    // running.
+    // The instance started last that has not been ended, or -1.
+    pid_t pid() const { return pids_.empty() ? -1 : pids_.back(); }
+    // Sends `signal` to the instance started last and waits for it to end; its wait status, or -1
+    // when none is running.
     int killWith(int signal);
+    // Waits up to `seconds` for the instance started last to end by itself; its wait status, or
+    // none when it is still running.
+    std::optional<int> waitForEnd(double seconds);
 
 private:
     std::filesystem::path root_;
-    pid_t pid_ = -1;
+    std::vector<pid_t> pids_;
 };
 
 }  // namespace vx::e2e

@@ -2,13 +2,11 @@
 // once, also in a page that handles the key itself, as editors written for browsers do.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "KvRecords.h"
 #include "PlatformFixture.h"
@@ -21,17 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kPageTimeoutSeconds = 60;
-
-// Polls `done` until it holds or `seconds` pass; returns done().
-bool waitUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-}
 
 struct SaveKeyCase {
     const char* name;

@@ -21,12 +21,7 @@ mode_t modeOf(const fs::path& path) {
 
 class PathsTest : public ::testing::Test {
 protected:
-    // Makes the paths and removes the temporary folder they made.
-    Paths makePaths() {
-        Paths paths = Paths::forThisUser();
-        made.push_back(paths.tempDir);
-        return paths;
-    }
+    Paths makePaths() { return Paths::forThisUser(home / "private"); }
     void TearDown() override {
         for (const auto& folder : made) fs::remove_all(folder);
     }
@@ -66,16 +61,29 @@ TEST_F(PathsTest, PagesLieBesideTheRunningProgram) {
     EXPECT_EQ(Paths::wwwBeside("/opt/vx/bin"), fs::path("/opt/vx/share/vxoffice/www"));
 }
 
-TEST_F(PathsTest, EachStartGetsItsOwnPrivateTemporaryFolder) {
-    environment.set("TMPDIR", home.path());
-    const Paths first = makePaths();
-    const Paths second = makePaths();
-    EXPECT_NE(first.tempDir, second.tempDir);
-    for (const auto& folder : {first.tempDir, second.tempDir}) {
-        EXPECT_TRUE(fs::is_directory(folder));
-        EXPECT_EQ(folder.parent_path(), home.path());
-        EXPECT_EQ(modeOf(folder), 0700u);
+TEST_F(PathsTest, TheTemporaryFolderIsTheOneTheCallerHolds) {
+    EXPECT_EQ(makePaths().tempDir, home / "private");
+    EXPECT_FALSE(fs::exists(home / "private"));
+}
+
+TEST_F(PathsTest, UserFoldersAreMadeForThisUserOnly) {
+    environment.set("HOME", home.path());
+    environment.set("XDG_DATA_HOME", (home / "data").string());
+    environment.set("XDG_CONFIG_HOME", (home / "config").string());
+    environment.set("XDG_STATE_HOME", (home / "state").string());
+    // Left open by an earlier version: the program's own folders are narrowed, the base folders
+    // above them are the user's business and stay as they are.
+    fs::create_directories(home / "config" / "vxoffice");
+    ::chmod((home / "config").c_str(), 0755);
+    ::chmod((home / "config" / "vxoffice").c_str(), 0755);
+
+    const Paths paths = makePaths();
+    paths.makeUserFolders();
+    for (const auto& folder : {paths.dataRoot, paths.configDir, paths.stateDir}) {
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
     }
+    EXPECT_EQ(modeOf(home / "config"), 0755u);
 }
 
 TEST_F(PathsTest, RelativeOrMissingTmpdirFallsBackToTmp) {

@@ -1,0 +1,68 @@
+#include "ProgramWindows.h"
+
+// Last: its macros would clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace vx::e2e {
+
+std::vector<unsigned long> pageWindowsOf(pid_t pid) {
+    std::vector<unsigned long> windows;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return windows;
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        // Menus and other popups are hidden or small.
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable || attributes.width < 720 ||
+            attributes.height < 560) {
+            continue;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &remaining, &data);
+        if (data && items == 1 &&
+            *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
+            windows.push_back(children[i]);
+        }
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    XCloseDisplay(display);
+    return windows;
+}
+
+std::shared_ptr<void> holdDisplay() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    return std::shared_ptr<void>(display,
+                                 [](void* held) { XCloseDisplay(static_cast<Display*>(held)); });
+}
+
+bool closeAsTheDesktopDoes(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+}  // namespace vx::e2e

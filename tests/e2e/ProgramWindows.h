@@ -1,0 +1,23 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <vector>
+
+namespace vx::e2e {
+
+// The page windows a process shows on the X display (other tests may show windows of their own on
+// the same display), by X window id, bottom first. Menus and other popups are left out.
+std::vector<unsigned long> pageWindowsOf(pid_t pid);
+
+// Keeps a connection to the X display open while the handle lives. The server resets when its
+// last client leaves, and a program starting during the reset finds no display: a test that ends
+// one instance before it starts the next holds the display, as a desktop's own programs do.
+std::shared_ptr<void> holdDisplay();
+
+// Asks the window to close the way a title bar's close button does; false when there is no
+// display to ask on.
+bool closeAsTheDesktopDoes(unsigned long window);
+
+}  // namespace vx::e2e
