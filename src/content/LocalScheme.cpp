@@ -128,7 +128,7 @@ void LocalScheme::serve(const std::shared_ptr<SchemeTask>& task) {
         serveDeck(*task);
         return;
     }
-    servePlainFile(*task, relativePath);
+    servePlainFile(task, relativePath);
 }
 
 void LocalScheme::notFound(SchemeTask& task) {
@@ -166,7 +166,8 @@ void LocalScheme::serveDeck(SchemeTask& task) {
     task.finish();
 }
 
-void LocalScheme::servePlainFile(SchemeTask& task, const std::string& relativePath) {
+void LocalScheme::servePlainFile(const std::shared_ptr<SchemeTask>& task,
+                                 const std::string& relativePath) {
     const bool incoming = relativePath.starts_with(kIncomingPrefix);
     const fs::path& folder = incoming ? incomingDir_ : www_;
     fs::path file = folder;
@@ -178,12 +179,7 @@ void LocalScheme::servePlainFile(SchemeTask& task, const std::string& relativePa
     // not even into the other served folder, and neither does a folder whose name merely begins
     // like it.
     if (!isInsideFolder(file, folder)) {
-        notFound(task);
-        return;
-    }
-    const std::optional<std::string> body = readWholeFile(file);
-    if (!body) {
-        notFound(task);
+        notFound(*task);
         return;
     }
     const std::string extension = lowerExtension(file);
@@ -194,16 +190,33 @@ void LocalScheme::servePlainFile(SchemeTask& task, const std::string& relativePa
         headers = {{"Content-Type", std::string(mimeType(extension))},
                    {"Cache-Control", "no-cache"}};
     }
-    headers["Content-Length"] = std::to_string(body->size());
-    task.respond(200, headers);
-    task.send(*body);
-    task.finish();
+    // Read off the main thread: a large file would hold up every window's bridge meanwhile.
+    background_.async([self = shared_from_this(), file, headers = std::move(headers), task] {
+        self->streamPlainFile(file, headers, task);
+    });
+}
+
+void LocalScheme::streamPlainFile(const fs::path& file, HeaderFields headers,
+                                  const std::shared_ptr<SchemeTask>& task) {
+    const Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+    const std::optional<std::int64_t> size = opened.ok() ? opened.value().size() : std::nullopt;
+    if (!size) {
+        onMainIfActive(task, &LocalScheme::notFound);
+        return;
+    }
+    headers["Content-Length"] = std::to_string(*size);
+    if (!onMainIfActive(task, [&](SchemeTask& t) { t.respond(200, headers); })) return;
+    if (*size == 0) {
+        // An empty body is still one piece.
+        if (!onMainIfActive(task, [](SchemeTask& t) { t.send({}); })) return;
+    }
+    sendPieces(opened.value(), 0, *size, task);
 }
 
 void LocalScheme::serveFile(const fs::path& file, const std::optional<std::string>& range,
                             const std::shared_ptr<SchemeTask>& task, bool plainText) {
-    const std::optional<ReadOnlyFile> opened = ReadOnlyFile::open(file);
-    const std::optional<std::int64_t> size = opened ? opened->size() : std::nullopt;
+    const Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+    const std::optional<std::int64_t> size = opened.ok() ? opened.value().size() : std::nullopt;
     if (!size || *size <= 0) {
         onMainIfActive(task, &LocalScheme::notFound);
         return;
@@ -230,17 +243,21 @@ void LocalScheme::serveFile(const fs::path& file, const std::optional<std::strin
     }
     const int status = bytes->partial ? 206 : 200;
     if (!onMainIfActive(task, [&](SchemeTask& t) { t.respond(status, headers); })) return;
+    sendPieces(opened.value(), bytes->start, bytes->length(), task);
+}
 
+void LocalScheme::sendPieces(const ReadOnlyFile& file, std::int64_t start, std::int64_t length,
+                             const std::shared_ptr<SchemeTask>& task) {
     const auto bufferSize =
-        static_cast<std::size_t>(std::min<std::int64_t>(bytes->length(), kFilePieceBytes));
+        static_cast<std::size_t>(std::min<std::int64_t>(length, kFilePieceBytes));
     const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
-    std::int64_t offset = bytes->start;
-    std::int64_t remaining = bytes->length();
+    std::int64_t offset = start;
+    std::int64_t remaining = length;
     while (remaining > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, bufferSize));
         task->waitForRoom(want);
         if (task->stopped()) return;
-        const std::size_t got = opened->readAt(offset, {buffer.get(), want});
+        const std::size_t got = file.readAt(offset, {buffer.get(), want});
         if (got == 0) break;
         const std::string_view piece(buffer.get(), got);
         if (!onMainIfActive(task, [piece](SchemeTask& t) { t.send(piece); })) return;
@@ -251,13 +268,13 @@ void LocalScheme::serveFile(const fs::path& file, const std::optional<std::strin
 }
 
 void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<SchemeTask>& task) {
-    const std::optional<ReadOnlyFile> opened = ReadOnlyFile::open(file);
-    if (!opened) {
+    const Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+    if (!opened.ok()) {
         onMainIfActive(task, &LocalScheme::notFound);
         return;
     }
     std::array<char, kBlobMarkerWindow> head;
-    const std::size_t headLength = opened->readAt(0, head);
+    const std::size_t headLength = opened.value().readAt(0, head);
     const std::size_t marker = std::string_view(head.data(), headLength).find(kBlobMarker);
     if (marker == std::string_view::npos) {
         onMainIfActive(task, &LocalScheme::notFound);
@@ -273,7 +290,7 @@ void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<
     auto offset = static_cast<std::int64_t>(marker + kBlobMarker.size());
     Base64StreamDecoder decoder;
     for (bool lastPiece = false; !lastPiece;) {
-        const std::size_t got = opened->readAt(offset, {buffer.get(), kBlobPieceBytes});
+        const std::size_t got = opened.value().readAt(offset, {buffer.get(), kBlobPieceBytes});
         offset += static_cast<std::int64_t>(got);
         const std::string_view chunk(buffer.get(), got);
         // The value ends at the first quote (base64 text holds none), or at the end of the file.

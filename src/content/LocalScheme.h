@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 namespace vx {
 
 struct Url;
+class ReadOnlyFile;
 
 // Serves the `vxoffice` scheme of one web view: the suite's pages, files opened from outside,
 // decoded source blobs of the documents store, library files with byte ranges and the
@@ -59,7 +61,15 @@ private:
     void serveLibraryFile(const std::shared_ptr<SchemeTask>& task,
                           const std::filesystem::path& file, bool plainText);
     void serveDeck(SchemeTask& task);
-    void servePlainFile(SchemeTask& task, const std::string& relativePath);
+    void servePlainFile(const std::shared_ptr<SchemeTask>& task, const std::string& relativePath);
+    // Serves a file of www or of the incoming folder whole, with `headers` and its length, in
+    // pieces of at most kFilePieceBytes (background thread).
+    void streamPlainFile(const std::filesystem::path& file, HeaderFields headers,
+                         const std::shared_ptr<SchemeTask>& task);
+    // Sends `length` bytes of `file` from `start`, each piece once the engine has room for it,
+    // then finishes; stops without a call once the task has stopped (background thread).
+    void sendPieces(const ReadOnlyFile& file, std::int64_t start, std::int64_t length,
+                    const std::shared_ptr<SchemeTask>& task);
 
     // Runs `call` on the task on the main thread and waits for it, unless the task has stopped;
     // returns whether it ran.

@@ -5,13 +5,35 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace vx {
 
-std::optional<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
-    FileDescriptor descriptor = FileDescriptor::open(path, O_RDONLY);
-    if (!descriptor.valid()) return std::nullopt;
-    return ReadOnlyFile(std::move(descriptor));
+namespace {
+
+constexpr const char* kNotRegular = "Not a regular file";
+
+Result<ReadOnlyFile> refused(mode_t mode) {
+    return Result<ReadOnlyFile>::failure(S_ISDIR(mode) ? errnoText(EISDIR) : kNotRegular);
+}
+
+}  // namespace
+
+Result<ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
+    struct stat attributes {};
+    if (::stat(path.c_str(), &attributes) != 0) {
+        return Result<ReadOnlyFile>::failure(errnoText(errno));
+    }
+    if (!S_ISREG(attributes.st_mode)) return refused(attributes.st_mode);
+    // Without O_NONBLOCK, opening a FIFO put there since the check would wait for a writer. On a
+    // regular file the flag changes nothing.
+    FileDescriptor descriptor = FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
+    if (!descriptor.valid()) return Result<ReadOnlyFile>::failure(errnoText(errno));
+    if (::fstat(descriptor.get(), &attributes) != 0) {
+        return Result<ReadOnlyFile>::failure(errnoText(errno));
+    }
+    if (!S_ISREG(attributes.st_mode)) return refused(attributes.st_mode);
+    return Result<ReadOnlyFile>::success(ReadOnlyFile(std::move(descriptor)));
 }
 
 std::optional<std::int64_t> ReadOnlyFile::size() const {

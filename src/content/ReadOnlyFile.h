@@ -8,14 +8,19 @@
 #include <utility>
 
 #include "core/FileDescriptor.h"
+#include "core/Result.h"
 
 namespace vx {
 
-// A file opened for reading by descriptor, closed when the owner goes. Reads are positioned, so a
-// server reads exactly the bytes it needs and nothing before or after them.
+// A regular file opened for reading by descriptor, closed when the owner goes. Reads are
+// positioned, so a server reads exactly the bytes it needs and nothing before or after them.
 class ReadOnlyFile {
 public:
-    static std::optional<ReadOnlyFile> open(const std::filesystem::path& path);
+    // Opens a regular file, or a link to one. Anything else (a FIFO, socket, device or folder) is
+    // refused before a read could wait on it for ever: it is never opened, and one swapped in
+    // between the check and the opening is opened without waiting and refused. The error is the
+    // system's sentence, "Is a directory" for a folder or "Not a regular file".
+    static Result<ReadOnlyFile> open(const std::filesystem::path& path);
 
     // The byte size, or nothing when the attributes cannot be read.
     std::optional<std::int64_t> size() const;

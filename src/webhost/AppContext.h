@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/ControllerRegistry.h"
+#include "webhost/IncomingImports.h"
 #include "webhost/NoVideoImport.h"
 #include "webhost/PageServices.h"
 #include "webhost/PanelRequests.h"
@@ -35,6 +36,9 @@ struct AppContext {
     // Files opened from outside that wait for their app's page to fetch them: one record each
     // ({name, url, size, mime}), in file order, shared by every window. Main thread only.
     std::vector<Json> pendingIncoming;
+    // Who may fill the incoming folder now; shared with the copies still running off the main
+    // thread, which may outlive the context.
+    std::shared_ptr<IncomingImports> incomingImports = std::make_shared<IncomingImports>();
     // Where videos opened from outside are stored; a stand-in until the video library exists.
     std::shared_ptr<VideoImport> videoImport = std::make_shared<NoVideoImport>();
 

@@ -1,11 +1,20 @@
 #include "webhost/IncomingFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "content/MimeTypes.h"
+#include "content/ReadOnlyFile.h"
+#include "core/FileDescriptor.h"
 #include "core/Files.h"
+#include "core/Result.h"
 #include "webhost/SafeFileName.h"
 
 namespace vx {
@@ -54,12 +63,66 @@ std::optional<OfficeApp> appOpening(const fs::path& file) {
     return officeAppFromExtension(lowerExtension(file));
 }
 
+enum class CopyEnd { copied, failed, abandoned };
+
+// Copies `from` to the new file `to` piece by piece through one buffer. A copy that fails or is
+// abandoned is removed again, so the folder never holds a part; `reason` says why one failed.
+CopyEnd copyThroughBuffer(const fs::path& from, const fs::path& to,
+                          const std::function<bool()>& abandoned, std::string& reason) {
+    const Result<ReadOnlyFile> source = ReadOnlyFile::open(from);
+    if (!source.ok()) {
+        reason = source.error();
+        return CopyEnd::failed;
+    }
+    FileDescriptor target = FileDescriptor::open(to, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (!target.valid()) {
+        reason = errnoText(errno);
+        return CopyEnd::failed;
+    }
+    const auto buffer = std::make_unique_for_overwrite<char[]>(IncomingFolder::kCopyPieceBytes);
+    CopyEnd end = CopyEnd::copied;
+    std::int64_t copied = 0;
+    for (;;) {
+        if (abandoned()) {
+            end = CopyEnd::abandoned;
+            break;
+        }
+        const std::size_t got =
+            source.value().readAt(copied, {buffer.get(), IncomingFolder::kCopyPieceBytes});
+        if (got == 0) break;
+        const Result<void> written = target.writeAll({buffer.get(), got});
+        if (!written.ok()) {
+            reason = written.error();
+            end = CopyEnd::failed;
+            break;
+        }
+        copied += static_cast<std::int64_t>(got);
+    }
+    const Result<void> closed = target.close();
+    if (!closed.ok() && end == CopyEnd::copied) {
+        reason = closed.error();
+        end = CopyEnd::failed;
+    }
+    // A read stops short only at the end or on an error; short of the size, it was an error.
+    if (end == CopyEnd::copied && copied < source.value().size().value_or(0)) {
+        reason = errnoText(EIO);
+        end = CopyEnd::failed;
+    }
+    if (end != CopyEnd::copied) ::unlink(to.c_str());
+    return end;
+}
+
 }  // namespace
 
 IncomingFolder::IncomingFolder(fs::path folder, std::ostream& console)
     : folder_(std::move(folder)), console_(console) {}
 
 IncomingFolder::Import IncomingFolder::refill(const std::vector<fs::path>& files) const {
+    return *refill(files, [] { return false; });
+}
+
+std::optional<IncomingFolder::Import> IncomingFolder::refill(
+    const std::vector<fs::path>& files, const std::function<bool()>& abandoned) const {
     // Housekeeping: a folder that cannot be emptied or made shows up as failed copies below.
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
@@ -72,24 +135,27 @@ IncomingFolder::Import IncomingFolder::refill(const std::vector<fs::path>& files
     for (std::size_t index = 0; index < files.size(); ++index) {
         auto app = appOpening(files[index]);
         if (!app) continue;
-        if (auto record = copyIn(files[index], index + 1, *app)) {
-            import.records.push_back(std::move(*record));
-        }
+        bool gaveUp = false;
+        auto record = copyIn(files[index], index + 1, *app, abandoned, gaveUp);
+        if (gaveUp) return std::nullopt;
+        if (record) import.records.push_back(std::move(*record));
     }
     return import;
 }
 
 std::optional<Json> IncomingFolder::copyIn(const fs::path& file, std::size_t position,
-                                           OfficeApp app) const {
+                                           OfficeApp app, const std::function<bool()>& abandoned,
+                                           bool& gaveUp) const {
     const std::string name = safeFileName(file.filename().string(), defaultFileName(app));
     const std::string copyName = std::to_string(position) + "_" + name;
     const fs::path copy = folder_ / copyName;
 
-    std::error_code error;
-    fs::copy_file(file, copy, error);
-    if (error) {
-        console_ << "VXOffice: could not copy " << fileURL(file) << ": " << error.message()
-                 << std::endl;
+    std::string reason;
+    const CopyEnd end = copyThroughBuffer(file, copy, abandoned, reason);
+    gaveUp = end == CopyEnd::abandoned;
+    if (gaveUp) return std::nullopt;
+    if (end == CopyEnd::failed) {
+        console_ << "VXOffice: could not copy " << fileURL(file) << ": " << reason << std::endl;
         return std::nullopt;
     }
 

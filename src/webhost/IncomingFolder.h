@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -27,15 +29,26 @@ public:
     // Failed copies are reported on `console`, one line each.
     IncomingFolder(std::filesystem::path folder, std::ostream& console);
 
+    // Copies go through one buffer of this size, so a file of any size costs no more memory.
+    static constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
+
     // Empties the folder, then copies into it every file that an app opens, as "n_safe name":
-    // n is the file's position in `files`, counting from 1 and counting skipped files too.
+    // n is the file's position in `files`, counting from 1 and counting skipped files too. Only
+    // regular files (or links to them) are copied; anything else counts as a failed copy.
     Import refill(const std::vector<std::filesystem::path>& files) const;
+    // The same, giving up (and returning nothing) once `abandoned` holds: it is asked before each
+    // file and each piece of a copy, and a copy given up is removed again.
+    std::optional<Import> refill(const std::vector<std::filesystem::path>& files,
+                                 const std::function<bool()>& abandoned) const;
 
     const std::filesystem::path& path() const { return folder_; }
 
 private:
+    // The file's record, or nothing when its copy failed; nothing either when it was given up,
+    // which `gaveUp` then says.
     std::optional<Json> copyIn(const std::filesystem::path& file, std::size_t position,
-                               OfficeApp app) const;
+                               OfficeApp app, const std::function<bool()>& abandoned,
+                               bool& gaveUp) const;
 
     std::filesystem::path folder_;
     std::ostream& console_;

@@ -154,6 +154,10 @@ public:
     static std::string docKey(std::optional<OfficeApp> app, const std::string& id);
 
 private:
+    // After the copies of an import are made: records them and brings the target app's page up,
+    // or shows the formats alert when nothing was copied for an app.
+    void openCopiedFiles(std::optional<OfficeApp> targetApp, std::vector<Json> records);
+
     AppContext& context_;
     std::optional<std::string> docId_;
     std::optional<OfficeApp> docApp_;

@@ -1,11 +1,14 @@
 // Files opened from outside: the import into the incoming folder and the open picker.
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "content/OfficeApp.h"
 #include "core/Files.h"
 #include "webhost/AppContext.h"
 #include "webhost/IncomingFolder.h"
+#include "webhost/IncomingImports.h"
 #include "webhost/OpenableFiles.h"
 #include "webhost/WebViewController.h"
 
@@ -29,14 +32,41 @@ void WebViewController::openIncoming(const std::vector<fs::path>& files) {
         return;
     }
 
-    const auto import = IncomingFolder(context_.incomingDir(), std::cerr).refill(files);
-    if (import.targetApp && !import.records.empty()) {
-        context_.pendingIncoming = import.records;
-        const std::string path = appPagePath(*import.targetApp);
+    // The copies are made off the main thread, so a large file holds up no window meanwhile; the
+    // files are recorded and their page comes up only once every copy is made.
+    const IncomingFolder folder(context_.incomingDir(), std::cerr);
+    const std::shared_ptr<IncomingImports> imports = context_.incomingImports;
+    const IncomingImports::Ticket ticket = imports->begin();
+    MainQueue& main = context_.platform.mainQueue();
+    context_.platform.backgroundQueue().async(
+        [folder, files, imports, ticket, host = weak_from_this(), &main] {
+            // Only checked here: a host is never locked (and so never dropped) off the main thread.
+            const auto overtaken = [&] { return !imports->isLatest(ticket) || host.expired(); };
+            std::optional<IncomingFolder::Import> import;
+            {
+                const auto turn = imports->holdFolder();
+                if (overtaken()) return;
+                import = folder.refill(files, overtaken);
+            }
+            if (!import) return;
+            main.post([host, imports, ticket, import = std::move(*import)]() mutable {
+                if (!imports->isLatest(ticket)) return;
+                if (auto self = host.lock()) {
+                    self->openCopiedFiles(import.targetApp, std::move(import.records));
+                }
+            });
+        });
+}
+
+void WebViewController::openCopiedFiles(std::optional<OfficeApp> targetApp,
+                                        std::vector<Json> records) {
+    if (targetApp && !records.empty()) {
+        context_.pendingIncoming = std::move(records);
+        const std::string path = appPagePath(*targetApp);
         if (docId_ && context_.windows && context_.windows->supportsMultipleWindows()) {
             // The open document keeps its page; the files open in another window.
             openWindow(context_, path, std::nullopt, scene_);
-        } else if (pageLoaded_ && currentApp() == import.targetApp) {
+        } else if (pageLoaded_ && currentApp() == targetApp) {
             runScript(kIncomingScript);
         } else {
             load(path);

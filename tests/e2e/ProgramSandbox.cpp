@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -70,6 +72,20 @@ ProgramSandbox::~ProgramSandbox() {
 
 std::string ProgramSandbox::output() const {
     return readWholeFile(root_ / "output.log").value_or("");
+}
+
+std::optional<std::uint64_t> ProgramSandbox::peakResidentBytes() const {
+    if (pid() <= 0) return std::nullopt;
+    std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        // "VmHWM:    123456 kB"
+        if (!line.starts_with("VmHWM:")) continue;
+        std::istringstream fields(line.substr(6));
+        std::uint64_t kibibytes = 0;
+        if (fields >> kibibytes) return kibibytes * 1024;
+    }
+    return std::nullopt;
 }
 
 bool ProgramSandbox::restoreWindowOn(const std::string& path) const {

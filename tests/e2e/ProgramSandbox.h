@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -37,6 +38,9 @@ public:
     std::filesystem::path tempRoot() const { return root_ / "tmp"; }
     // What the program wrote on its standard output and error.
     std::string output() const;
+    // The most memory the instance started last has held resident so far (its VmHWM), in bytes;
+    // none when it is not running.
+    std::optional<std::uint64_t> peakResidentBytes() const;
 
     // Makes the next start reopen one window on the page `path`, as a quit would have left it.
     bool restoreWindowOn(const std::string& path) const;

@@ -20,7 +20,9 @@ class FakePlatform final : public Platform {
 public:
     MainQueue& mainQueue() override { return queue_; }
     Clock& clock() override { return clock_; }
-    WorkQueue& backgroundQueue() override { return background_; }
+    WorkQueue& backgroundQueue() override {
+        return holdingBackground_ ? static_cast<WorkQueue&>(heldBackground_) : background_;
+    }
 
     // The owner gets a handle; the fake behind it stays in webViews() / windows().
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
@@ -32,6 +34,12 @@ public:
 
     ManualMainQueue& queue() { return queue_; }
     ManualClock& manualClock() { return clock_; }
+    // From now on, background work asked for waits until the test runs it; until then it runs at
+    // once. Work queues handed out before keep running work at once.
+    HeldWorkQueue& holdBackgroundWork() {
+        holdingBackground_ = true;
+        return heldBackground_;
+    }
     FakeDialogs& fakeDialogs() { return dialogs_; }
     FakeFilePicker& fakeFilePicker() { return filePicker_; }
 
@@ -49,6 +57,8 @@ private:
     ManualClock clock_;
     ManualMainQueue queue_{clock_};
     InlineWorkQueue background_;
+    HeldWorkQueue heldBackground_;
+    bool holdingBackground_ = false;
     std::vector<std::shared_ptr<FakeWebView>> webViews_;
     std::vector<const WebView*> webViewHandles_;
     std::vector<std::shared_ptr<FakeWindow>> windows_;

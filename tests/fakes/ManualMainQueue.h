@@ -59,4 +59,21 @@ public:
     void async(std::function<void()> work) override { work(); }
 };
 
+// Keeps background work until the test runs it: the test acts while the work is "still running",
+// and picks the order in which pieces of work run.
+class HeldWorkQueue final : public WorkQueue {
+public:
+    void async(std::function<void()> work) override { held.push_back(std::move(work)); }
+    // Runs the work held at `index` (0 is the oldest) and lets it go.
+    void run(std::size_t index) {
+        auto work = std::move(held.at(index));
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(index));
+        work();
+    }
+    void runAll() {
+        while (!held.empty()) run(0);
+    }
+    std::deque<std::function<void()>> held;
+};
+
 }  // namespace vx::test

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "SchemeFixture.h"
 #include "core/ThreadPool.h"
+#include "fakes/FileKinds.h"
 
 namespace vx::test {
 namespace {
@@ -21,20 +21,6 @@ std::string patternBytes(std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
     return bytes;
 }
-
-// Keeps background work until the test runs it.
-class HeldWorkQueue final : public WorkQueue {
-public:
-    void async(std::function<void()> work) override { held.push_back(std::move(work)); }
-    void runAll() {
-        while (!held.empty()) {
-            auto work = std::move(held.front());
-            held.pop_front();
-            work();
-        }
-    }
-    std::deque<std::function<void()>> held;
-};
 
 class LocalSchemeFileTest : public SchemeFixture {
 protected:
@@ -161,6 +147,57 @@ TEST_F(LocalSchemeFileTest, EmptyMissingOrUnknownLibraryFilesAreNotFound) {
         EXPECT_EQ(task->pieces, std::vector<std::string>{""});
         EXPECT_TRUE(task->finished);
     }
+}
+
+TEST_F(LocalSchemeFileTest, LibraryFilesAndSourceBlobsThatAreNoRegularFileAreNotFound) {
+    for (const FileKind kind : kAllFileKinds) {
+        if (kind == FileKind::regular) continue;
+        const std::string id = "kind-" + std::to_string(static_cast<int>(kind));
+        const fs::path file = root / "library" / (id + ".mp4");
+        makeFileOfKind(file, kind);
+        videos->files[id] = file;
+        downloads->files[id] = file;
+        store->file = file;
+        for (const std::string& url :
+             {"vxoffice://app/__vx/video/" + id, "vxoffice://app/__vx/download/" + id,
+              std::string("vxoffice://app/__vx/src?app=sheets&key=a")}) {
+            SCOPED_TRACE(::testing::Message() << url << ": " << kind);
+            const auto task = request(url);
+            EXPECT_EQ(task->status, 404);
+            EXPECT_EQ(task->pieces, std::vector<std::string>{""});
+            EXPECT_TRUE(task->finished);
+        }
+    }
+}
+
+TEST_F(LocalSchemeFileTest, PlainFilesAreReadOffTheMainThreadAndSentInPieces) {
+    const std::string content = patternBytes(9 * kMiB + 5);
+    const fs::path file = writeFile(incoming / "big.txt", content);
+    HeldWorkQueue held;
+    const auto server =
+        std::make_shared<LocalScheme>(main, held, www, incoming, videos, downloads, deck);
+    const auto task = std::make_shared<FakeSchemeTask>("vxoffice://app/incoming/big.txt");
+
+    server->start(task);
+    main.drain();
+    EXPECT_FALSE(task->status) << "answered on the main thread";
+    ASSERT_EQ(held.held.size(), 1u);
+    held.runAll();
+
+    ASSERT_EQ(task->status, 200);
+    EXPECT_EQ(task->responseHeaders,
+              (HeaderFields{{"Content-Type", "text/plain; charset=utf-8"},
+                            {"Cache-Control", "no-cache"},
+                            {"Content-Length", std::to_string(content.size())}}));
+    const std::vector<std::size_t> expectedPieces = {8 * kMiB, kMiB + 5};
+    ASSERT_EQ(task->pieces.size(), expectedPieces.size());
+    for (std::size_t i = 0; i < expectedPieces.size(); ++i) {
+        EXPECT_EQ(task->pieces[i].size(), expectedPieces[i]) << i;
+    }
+    EXPECT_EQ(task->roomAsked(), expectedPieces);
+    EXPECT_TRUE(task->body() == content);
+    EXPECT_TRUE(task->finished);
+    EXPECT_FALSE(isOpenInThisProcess(file));
 }
 
 TEST_F(LocalSchemeFileTest, IdsReachTheLookupDecodedAndWhole) {

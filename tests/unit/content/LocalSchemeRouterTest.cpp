@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "SchemeFixture.h"
+#include "fakes/FileKinds.h"
 
 namespace vx::test {
 namespace {
@@ -137,6 +139,25 @@ TEST_F(LocalSchemeRouterTest, IncomingFilesAreServedWithMarkupAsPlainText) {
 TEST_F(LocalSchemeRouterTest, EmptyFileIsServedWithLengthZero) {
     writeFile(www / "empty.css", "");
     expectOk(*request("vxoffice://app/empty.css"), "", "text/css; charset=utf-8", "no-cache");
+}
+
+TEST_F(LocalSchemeRouterTest, OnlyRegularFilesAreServedInWwwAndTheIncomingFolder) {
+    // A FIFO opened for a blocking read would hold its reader until someone writes to it.
+    for (const auto& [base, folder] :
+         {std::pair{std::string("vxoffice://app/kinds/"), www / "kinds"},
+          std::pair{std::string("vxoffice://app/incoming/"), incoming}}) {
+        for (const FileKind kind : kAllFileKinds) {
+            const std::string name = "item-" + std::to_string(static_cast<int>(kind)) + ".txt";
+            makeFileOfKind(folder / name, kind, "body");
+            SCOPED_TRACE(::testing::Message() << base << name << ": " << kind);
+            const auto task = request(base + name);
+            if (kind == FileKind::regular) {
+                expectOk(*task, "body", "text/plain; charset=utf-8", "no-cache");
+            } else {
+                expectNotFound(*task);
+            }
+        }
+    }
 }
 
 TEST_F(LocalSchemeRouterTest, RequestWithoutUsableUrlFails) {

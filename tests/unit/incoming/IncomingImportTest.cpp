@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "IncomingFixture.h"
+#include "core/Files.h"
+#include "fakes/FileKinds.h"
 #include "webhost/IncomingFolder.h"
 
 namespace vx::test {
@@ -48,6 +50,7 @@ TEST_F(IncomingImportTest, AVideoGoesToTheLibraryAndTheDocumentIsNumberedOne) {
     auto notes = userFile("notes.docx", "hello");
 
     host->openIncoming({clip, notes});
+    platform_.queue().drain();
 
     ASSERT_EQ(videos_->imports.size(), 1u);
     EXPECT_THAT(videos_->imports[0].files, ElementsAre(clip));
@@ -69,6 +72,7 @@ TEST_F(IncomingImportTest, OnlyVideosLeaveTheIncomingFolderAndThePendingListAlon
     context_.pendingIncoming = {Json{{"name", "waiting.docx"}}};
 
     host->openIncoming({userFile("a.mp4"), userFile("b.m4v")});
+    platform_.queue().drain();
 
     ASSERT_EQ(videos_->imports.size(), 1u);
     EXPECT_EQ(videos_->imports[0].files.size(), 2u);
@@ -80,6 +84,7 @@ TEST_F(IncomingImportTest, OnlyVideosLeaveTheIncomingFolderAndThePendingListAlon
 TEST_F(IncomingImportTest, StoredVideosRefreshTheVideoPageWhenItIsShown) {
     auto host = shownController("video/index.html");
     host->openIncoming({userFile("a.mp4")});
+    platform_.queue().drain();
 
     videos_->imports[0].done({Json{{"id", "v1000"}}});
 
@@ -90,7 +95,9 @@ TEST_F(IncomingImportTest, StoredVideosRefreshTheVideoPageWhenItIsShown) {
 TEST_F(IncomingImportTest, NoVideoStoredOrNoHostLeftChangesNothing) {
     auto host = shownController();
     host->openIncoming({userFile("a.mp4")});
+    platform_.queue().drain();
     host->openIncoming({userFile("b.mp4")});
+    platform_.queue().drain();
 
     videos_->imports[0].done({});
     EXPECT_EQ(loadedUrls(*host).size(), 1u);
@@ -104,6 +111,7 @@ TEST_F(IncomingImportTest, TheStandInLibraryStoresNothingAndNothingFollows) {
     auto host = shownController();
 
     host->openIncoming({userFile("a.mp4")});
+    platform_.queue().drain();
 
     EXPECT_EQ(loadedUrls(*host).size(), 1u);
     EXPECT_THAT(scriptsOf(*host), IsEmpty());
@@ -115,6 +123,7 @@ TEST_F(IncomingImportTest, AnUnknownFileThenASpreadsheetCopiesOnlyTheSpreadsheet
     auto host = shownController();
 
     host->openIncoming({userFile("notes.xyz"), userFile("budget.xlsx", "12345")});
+    platform_.queue().drain();
 
     EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"2_budget.xlsx"});
     ASSERT_EQ(context_.pendingIncoming.size(), 1u);
@@ -132,6 +141,7 @@ TEST_F(IncomingImportTest, TheFirstFileAnAppOpensChoosesThePageAndEveryCopyIsRec
 
     host->openIncoming({userFile("old.doc"), userFile("slides.PPTX"), userFile("notes.txt", "ab"),
                         userFile("page.vxl")});
+    platform_.queue().drain();
 
     EXPECT_EQ(namesIn(incomingDir()),
               (std::set<std::string>{"2_slides.PPTX", "3_notes.txt", "4_page.vxl"}));
@@ -159,6 +169,7 @@ TEST_P(IncomingNameTest, RecordsTheSafeNameAndItsEscapedPath) {
     auto host = shownController();
 
     host->openIncoming({userFile(GetParam().file)});
+    platform_.queue().drain();
 
     ASSERT_EQ(context_.pendingIncoming.size(), 1u);
     EXPECT_EQ(context_.pendingIncoming[0]["name"], GetParam().name);
@@ -179,8 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(IncomingImportTest, ANewImportEmptiesTheFolderAndReplacesThePendingList) {
     auto host = shownController();
     host->openIncoming({userFile("first.docx"), userFile("second.docx")});
+    platform_.queue().drain();
 
     host->openIncoming({userFile("third.pdf")});
+    platform_.queue().drain();
 
     EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"1_third.pdf"});
     ASSERT_EQ(context_.pendingIncoming.size(), 1u);
@@ -195,7 +208,9 @@ TEST_F(IncomingImportTest, SourceFilesInAFolderNamedDocumentsInboxStayOnDisk) {
     auto skipped = userFile("Documents/Inbox/old.doc");
 
     host->openIncoming({opened, skipped});
+    platform_.queue().drain();
     host->openIncoming({skipped});
+    platform_.queue().drain();
 
     EXPECT_TRUE(fs::exists(opened));
     EXPECT_TRUE(fs::exists(skipped));
@@ -208,6 +223,7 @@ TEST_F(IncomingImportTest, WithADocumentOpenAndSeveralWindowsTheFilesOpenInANewW
     host->setOpenDocument("a", OfficeApp::doc, "Letter");
 
     host->openIncoming({userFile("budget.csv")});
+    platform_.queue().drain();
 
     ASSERT_EQ(windows_.sceneRequests.size(), 1u);
     EXPECT_EQ(windows_.sceneRequests[0].activity.path(), "sheets/index.html");
@@ -223,6 +239,7 @@ TEST_F(IncomingImportTest, WithADocumentOpenInTheOnlyWindowTheEditorSavesFirst) 
     host->setOpenDocument("a", OfficeApp::doc, "Letter");
 
     host->openIncoming({userFile("budget.csv")});
+    platform_.queue().drain();
     EXPECT_THAT(scriptsOf(*host), ElementsAre(WebViewController::kKeepSafeScript));
     platform_.queue().advance(0.35);
 
@@ -235,6 +252,7 @@ TEST_F(IncomingImportTest, TheLoadedPageOfTheTargetAppIsToldInsteadOfReloaded) {
     finishLoading(*host, "vxoffice://app/sheets/index.html");
 
     host->openIncoming({userFile("budget.xlsx")});
+    platform_.queue().drain();
 
     EXPECT_THAT(scriptsOf(*host), ElementsAre(kIncomingCall));
     EXPECT_EQ(loadedUrls(*host).size(), 1u);
@@ -244,10 +262,127 @@ TEST_F(IncomingImportTest, ThePageOfTheTargetAppNotYetLoadedIsLoadedAgain) {
     auto host = shownController("sheets/index.html");
 
     host->openIncoming({userFile("budget.xlsx")});
+    platform_.queue().drain();
 
     EXPECT_THAT(scriptsOf(*host), IsEmpty());
     EXPECT_THAT(loadedUrls(*host), ElementsAre("vxoffice://app/sheets/index.html",
                                                "vxoffice://app/sheets/index.html"));
+}
+
+// --- Copies off the main thread -----------------------------------------------------------------
+
+TEST_F(IncomingImportTest, CopiesAreMadeOffTheMainThreadThenRecordedThenOpened) {
+    auto host = shownController();
+    auto& background = platform_.holdBackgroundWork();
+    context_.pendingIncoming = {Json{{"name", "waiting.docx"}}};
+
+    host->openIncoming({userFile("letter.docx"), userFile("budget.xlsx")});
+    platform_.queue().drain();
+
+    // The main thread only handed the work over.
+    EXPECT_FALSE(fs::exists(incomingDir()));
+    ASSERT_EQ(background.held.size(), 1u);
+
+    background.runAll();
+    // Copied, but neither recorded nor opened until the main thread hears of it.
+    EXPECT_EQ(namesIn(incomingDir()), (std::set<std::string>{"1_letter.docx", "2_budget.xlsx"}));
+    ASSERT_EQ(context_.pendingIncoming.size(), 1u);
+    EXPECT_EQ(context_.pendingIncoming[0]["name"], "waiting.docx");
+    EXPECT_EQ(loadedUrls(*host).size(), 1u);
+
+    platform_.queue().drain();
+    ASSERT_EQ(context_.pendingIncoming.size(), 2u);
+    EXPECT_EQ(context_.pendingIncoming[0]["name"], "letter.docx");
+    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/doc/index.html");
+}
+
+// The later import wins, whichever copy gets to run first: the folder holds its copies alone and
+// only its page comes up.
+TEST_F(IncomingImportTest, ALaterImportOvertakesOneStillCopying) {
+    for (const std::size_t runFirst : {0u, 1u}) {
+        SCOPED_TRACE(runFirst == 0 ? "earlier copies run first" : "later copies run first");
+        context_.pendingIncoming.clear();
+        auto host = shownController();
+        auto& background = platform_.holdBackgroundWork();
+
+        host->openIncoming({userFile("first.docx")});
+        host->openIncoming({userFile("second.xlsx")});
+        background.run(runFirst);
+        background.runAll();
+        platform_.queue().drain();
+
+        EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"1_second.xlsx"});
+        ASSERT_EQ(context_.pendingIncoming.size(), 1u);
+        EXPECT_EQ(context_.pendingIncoming[0]["name"], "second.xlsx");
+        EXPECT_THAT(loadedUrls(*host),
+                    ElementsAre("vxoffice://app/index.html", "vxoffice://app/sheets/index.html"));
+    }
+}
+
+TEST_F(IncomingImportTest, AnImportOvertakenAfterItsCopiesWereMadeOpensNothing) {
+    struct Case {
+        const char* later;
+        std::size_t pending;
+        std::vector<std::string> scripts;
+        std::size_t loads;
+    };
+    const Case cases[] = {
+        {"second.xlsx", 1, {}, 2},
+        {"old.doc", 0, {kFormatsAlert}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later);
+        context_.pendingIncoming.clear();
+        auto host = shownController();
+        finishLoading(*host, "vxoffice://app/index.html");
+
+        // Both copies are made before the main thread hears of the first.
+        host->openIncoming({userFile("first.docx")});
+        host->openIncoming({userFile(c.later)});
+        platform_.queue().drain();
+
+        EXPECT_EQ(context_.pendingIncoming.size(), c.pending);
+        EXPECT_EQ(scriptsOf(*host), c.scripts);
+        EXPECT_EQ(loadedUrls(*host).size(), c.loads);
+        for (const auto& url : loadedUrls(*host)) EXPECT_NE(url, "vxoffice://app/doc/index.html");
+    }
+}
+
+TEST_F(IncomingImportTest, AHostGoneBeforeItsCopiesAreMadeCopiesAndOpensNothing) {
+    auto host = shownController();
+    auto& background = platform_.holdBackgroundWork();
+    host->openIncoming({userFile("letter.docx")});
+
+    host.reset();
+    background.runAll();
+    platform_.queue().drain();
+
+    EXPECT_FALSE(fs::exists(incomingDir()));
+    EXPECT_THAT(context_.pendingIncoming, IsEmpty());
+}
+
+TEST_F(IncomingImportTest, AHostGoneBeforeItHearsOfItsCopiesOpensNothing) {
+    auto host = shownController();
+    host->openIncoming({userFile("letter.docx")});
+
+    host.reset();
+    platform_.queue().drain();
+
+    EXPECT_THAT(context_.pendingIncoming, IsEmpty());
+}
+
+TEST_F(IncomingImportTest, OnlyRegularFilesAreCopied) {
+    auto host = shownController();
+    const auto pipe = folder_ / "home" / "pipe.docx";
+    makeFileOfKind(pipe, FileKind::fifo);
+
+    host->openIncoming({pipe, userFile("kept.docx")});
+    platform_.queue().drain();
+
+    ASSERT_EQ(context_.pendingIncoming.size(), 1u);
+    EXPECT_EQ(context_.pendingIncoming[0]["url"], "/incoming/2_kept.docx");
+    EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"2_kept.docx"});
+    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/doc/index.html");
 }
 
 // --- Nothing to open --------------------------------------------------------------------------
@@ -256,10 +391,12 @@ TEST_F(IncomingImportTest, OnlyUnknownFilesShowTheFormatsAlertAndEmptyTheFolder)
     auto host = shownController();
     finishLoading(*host, "vxoffice://app/index.html");
     host->openIncoming({userFile("earlier.docx")});
+    platform_.queue().drain();
     const auto pending = context_.pendingIncoming;
     const auto loads = loadedUrls(*host).size();
 
     host->openIncoming({userFile("old.doc"), userFile("old.xls"), userFile("README")});
+    platform_.queue().drain();
 
     EXPECT_THAT(scriptsOf(*host), ElementsAre(kFormatsAlert));
     EXPECT_TRUE(fs::is_directory(incomingDir()));
@@ -275,6 +412,7 @@ TEST_F(IncomingImportTest, NoCopySucceedingAlsoShowsTheFormatsAlert) {
     fs::create_directories(folderNamedLikeADocument);
 
     host->openIncoming({folderNamedLikeADocument, folder_ / "home" / "missing.pdf"});
+    platform_.queue().drain();
 
     EXPECT_THAT(scriptsOf(*host), ElementsAre(kFormatsAlert));
     EXPECT_THAT(context_.pendingIncoming, IsEmpty());
@@ -284,6 +422,7 @@ TEST_F(IncomingImportTest, BeforeThePageHasLoadedNothingToOpenShowsNoAlert) {
     auto host = shownController();
 
     host->openIncoming({userFile("old.ppt")});
+    platform_.queue().drain();
 
     EXPECT_THAT(scriptsOf(*host), IsEmpty());
 }
@@ -319,6 +458,80 @@ TEST_F(IncomingFolderTest, TheTargetAppComesFromTheFirstOpenableFileEvenWhenItsC
     EXPECT_EQ(import.targetApp, OfficeApp::slides);
     ASSERT_EQ(import.records.size(), 1u);
     EXPECT_EQ(import.records[0]["name"], "notes.md");
+}
+
+// A thing that is not a regular file counts as a failed copy: it is never opened for a read that
+// could wait for ever, and it gets a console line and no record.
+TEST_F(IncomingFolderTest, AnythingButARegularFileIsAFailedCopy) {
+    struct Case {
+        FileKind kind;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {FileKind::regular, ""},
+        {FileKind::fifo, "Not a regular file"},
+        {FileKind::socket, "Not a regular file"},
+        {FileKind::linkToFifo, "Not a regular file"},
+        {FileKind::directory, "Is a directory"},
+        {FileKind::missing, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.kind);
+        const auto file = folder_ / "kinds" / std::to_string(static_cast<int>(c.kind)) / "a.docx";
+        makeFileOfKind(file, c.kind, "body");
+        std::ostringstream console;
+
+        auto import = IncomingFolder(incomingDir(), console).refill({file, userFile("kept.md")});
+
+        if (c.kind == FileKind::regular) {
+            ASSERT_EQ(import.records.size(), 2u);
+            EXPECT_EQ(import.records[0]["size"], 4);
+            EXPECT_EQ(console.str(), "");
+            continue;
+        }
+        ASSERT_EQ(import.records.size(), 1u);
+        EXPECT_EQ(import.records[0]["name"], "kept.md");
+        EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"2_kept.md"});
+        EXPECT_EQ(console.str(),
+                  "VXOffice: could not copy file://" + file.string() + ": " + c.reason + "\n");
+    }
+}
+
+TEST_F(IncomingFolderTest, AFileLargerThanTheBufferIsCopiedPieceByPieceByteForByte) {
+    std::string bytes(2 * IncomingFolder::kCopyPieceBytes + 12345, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    }
+    const auto file = userFile("big.pdf", bytes);
+    std::ostringstream console;
+    int asked = 0;
+
+    auto import = IncomingFolder(incomingDir(), console).refill({file}, [&] {
+        ++asked;
+        return false;
+    });
+
+    ASSERT_TRUE(import);
+    ASSERT_EQ(import->records.size(), 1u);
+    EXPECT_EQ(import->records[0]["size"], bytes.size());
+    EXPECT_TRUE(readWholeFile(incomingDir() / "1_big.pdf") == bytes) << "not byte for byte";
+    // Asked before every piece: three pieces at least.
+    EXPECT_GE(asked, 3);
+}
+
+TEST_F(IncomingFolderTest, AnImportGivenUpMidCopyLeavesNoPartAndNoRecord) {
+    const auto file = userFile("big.pdf", std::string(3 * IncomingFolder::kCopyPieceBytes, 'x'));
+    std::ostringstream console;
+    int asked = 0;
+
+    auto import = IncomingFolder(incomingDir(), console).refill({userFile("a.md"), file}, [&] {
+        // By the fourth question a.md is copied and big.pdf is under way.
+        return ++asked > 3;
+    });
+
+    EXPECT_FALSE(import);
+    EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"1_a.md"});
+    EXPECT_EQ(console.str(), "");
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST_F(OpenPickerTest, ThePickedFilesAreImported) {
     host->presentOpenPicker();
 
     picker().pick({userFile("budget.xlsx"), userFile("clip.mp4")});
+    platform_.queue().drain();
 
     EXPECT_FALSE(host->isPresenting());
     EXPECT_EQ(videos_->imports.size(), 1u);
@@ -93,6 +94,7 @@ TEST_F(OpenPickerTest, FilesPickedAfterTheWindowClosedGoNowhere) {
     host.reset();
 
     picker().pick({userFile("budget.xlsx")});
+    platform_.queue().drain();
 
     EXPECT_TRUE(context_.pendingIncoming.empty());
 }
