@@ -244,7 +244,7 @@ protected:
     std::vector<::Window> officeWindows() const { return pageWindowsOf(office_); }
 
     void raise(::Window window) {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = openTestDisplay();
         ASSERT_NE(display, nullptr);
         XRaiseWindow(display, window);
         XSync(display, False);
@@ -254,7 +254,7 @@ protected:
     // Moves a window aside, shrinks it and brings it to the top, as the user would, so that both
     // windows show.
     void moveAside(::Window window) {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = openTestDisplay();
         ASSERT_NE(display, nullptr);
         XMoveResizeWindow(display, window, 560, 300, 960, 640);
         XRaiseWindow(display, window);

@@ -6,9 +6,24 @@
 
 namespace vx::e2e {
 
+namespace {
+
+// Other tests show and close windows on the same display: a window listed a moment ago may be gone
+// when it is asked about. Xlib's own handler ends the process on any error; this one lets the call
+// fail and the caller skip the window.
+int ignoreVanishedWindows(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+Display* openTestDisplay() {
+    static const bool handlerSet = (XSetErrorHandler(ignoreVanishedWindows), true);
+    (void)handlerSet;
+    return XOpenDisplay(nullptr);
+}
+
 std::vector<unsigned long> pageWindowsOf(pid_t pid) {
     std::vector<unsigned long> windows;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openTestDisplay();
     if (!display) return windows;
     Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     ::Window root = 0;
@@ -43,14 +58,14 @@ std::vector<unsigned long> pageWindowsOf(pid_t pid) {
 }
 
 std::shared_ptr<void> holdDisplay() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openTestDisplay();
     if (!display) return nullptr;
     return std::shared_ptr<void>(display,
                                  [](void* held) { XCloseDisplay(static_cast<Display*>(held)); });
 }
 
 bool closeAsTheDesktopDoes(unsigned long window) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openTestDisplay();
     if (!display) return false;
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -5,7 +5,13 @@
 #include <memory>
 #include <vector>
 
+struct _XDisplay;
+
 namespace vx::e2e {
+
+// Opens a connection to the test display. Errors about windows that went away meanwhile fail the
+// call instead of ending the test program.
+_XDisplay* openTestDisplay();
 
 // The page windows a process shows on the X display (other tests may show windows of their own on
 // the same display), by X window id, bottom first. Menus and other popups are left out.
