@@ -125,7 +125,7 @@ int main() {
     auto host = vx::WebViewController::create(context, std::nullopt);
     host->loadView();
     addBareHandler(*host->webView());
-    vx::GtkDesktopWindow window(nullptr);
+    vx::GtkDesktopWindow window(nullptr, platform.mainQueue());
     window.setDefaultSize({800, 600});
     window.setContent(*host->webView());
     window.present();

@@ -11,6 +11,7 @@
 #include "app/SceneDelegate.h"
 #include "app/SceneManager.h"
 #include "app/StandardMenus.h"
+#include "core/ThreadCheck.h"
 #include "platform/MenuBar.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
@@ -44,6 +45,7 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidActivate() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (!scenes_.started()) {
         rebuildMenu();
         scenes_.start();
@@ -57,6 +59,7 @@ void AppDelegate::applicationDidActivate() {
 }
 
 void AppDelegate::openFiles(const std::vector<std::filesystem::path>& files) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (!scenes_.started()) applicationDidActivate();
     if (auto scene = frontScene()) {
         scene->delegate()->sceneOpenFiles(*scene, files);
@@ -76,6 +79,7 @@ SceneConfiguration AppDelegate::sceneConfiguration(const std::string& role) {
 }
 
 std::shared_ptr<Scene> AppDelegate::frontScene() const {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     // One window per scene: a foreground-active scene's window is its key window.
     auto scene = activeScene(scenes_.connectedScenes());
     if (!scene || !scene->rootController()) return nullptr;
@@ -94,6 +98,7 @@ std::shared_ptr<SceneDelegate> AppDelegate::activeSceneDelegate() const {
 }
 
 MenuElement AppDelegate::buildMenu() const {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     MenuBuilder builder(StandardMenus::mainMenu());
     buildMainMenu(builder, MainMenuOptions{scenes_.supportsMultipleWindows(), orbShortcut()});
     auto menu = builder.takeMainMenu();
@@ -102,6 +107,7 @@ MenuElement AppDelegate::buildMenu() const {
 }
 
 void AppDelegate::rebuildMenu() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     menuBar_.show(buildMenu(), [this](const std::string& action) { perform(action); });
 }
 
@@ -113,12 +119,14 @@ void AppDelegate::validateCommand(MenuElement& command) const {
 }
 
 void AppDelegate::validateMenu() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto command = MenuElement::command({}, kFullScreenAction);
     validateCommand(command);
     menuBar_.setTitle(kFullScreenAction, command.title);
 }
 
 void AppDelegate::perform(const std::string& action) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     const auto* route = MenuActionRoute::find(action);
     if (!route) return;
     switch (route->target) {
@@ -138,6 +146,7 @@ void AppDelegate::perform(const std::string& action) {
 }
 
 void AppDelegate::menuNewWindow() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto front = frontWebViewController();
     std::weak_ptr<HostScene> from;
     if (front) from = front->scene();
@@ -145,10 +154,12 @@ void AppDelegate::menuNewWindow() {
 }
 
 void AppDelegate::menuFullScreen() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (auto delegate = activeSceneDelegate()) delegate->toggleFullScreen();
 }
 
 void AppDelegate::menuCloseWindow() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     for (const auto& scene : scenes_.connectedScenes()) {
         if (scene->isForegroundActive()) {
             scenes_.closeScene(*scene);
@@ -158,6 +169,7 @@ void AppDelegate::menuCloseWindow() {
 }
 
 void AppDelegate::menuQuit() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     scenes_.quit();
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/SceneSession.h"
 #include "app/WindowSceneDelegate.h"
+#include "core/MainQueue.h"
 #include "platform/Window.h"
 #include "webhost/HostScene.h"
 #include "webhost/UserActivity.h"
@@ -20,7 +21,7 @@ class WebViewController;
 class Scene final : public HostScene, public std::enable_shared_from_this<Scene> {
 public:
     Scene(SceneSession session, std::unique_ptr<Window> window,
-          std::shared_ptr<WindowSceneDelegate> delegate);
+          std::shared_ptr<WindowSceneDelegate> delegate, const MainQueue& queue);
     ~Scene() override;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -50,6 +51,7 @@ private:
     // Declared before the window so it goes after it: the window lets go of the page first.
     std::shared_ptr<WebViewController> rootController_;
     std::unique_ptr<Window> window_;
+    const MainQueue& queue_;
     std::string title_;
     std::optional<UserActivity> userActivity_;
 };

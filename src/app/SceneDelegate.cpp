@@ -7,6 +7,7 @@
 #include "app/FullScreenGeometry.h"
 #include "app/Scene.h"
 #include "app/SceneManager.h"
+#include "core/ThreadCheck.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 
@@ -48,6 +49,7 @@ struct CloseOnce {
 SceneDelegate::SceneDelegate(SceneManager& scenes) : scenes_(scenes) {}
 
 void SceneDelegate::sceneWillConnect(Scene& scene, const ConnectionOptions& options) {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     if (firstActivityOfType(options.userActivities, kAudienceActivityType)) {
         showAudience(scene);
         return;
@@ -79,6 +81,7 @@ void SceneDelegate::sceneWillConnect(Scene& scene, const ConnectionOptions& opti
 }
 
 void SceneDelegate::sceneDidBecomeActive(Scene& /*scene*/) {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     if (auto host = pageHost()) host->runScript(kActivateScript);
     hookGreenButton();
     // In full screen the desktop would be asked to hide its dock and top bar as well; this
@@ -86,16 +89,19 @@ void SceneDelegate::sceneDidBecomeActive(Scene& /*scene*/) {
 }
 
 void SceneDelegate::sceneWillResignActive(Scene& /*scene*/) {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     keepSafe();
 }
 
 void SceneDelegate::sceneDidDisconnect(Scene& scene) {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     if (isAudience_) scenes_.presenter().audienceSceneDidDisconnect(scene);
     // A window that closed through sceneShouldClose has already kept its work safe.
     if (!keptSafeForClose_) keepSafe();
 }
 
 std::optional<UserActivity> SceneDelegate::stateRestorationActivity(const Scene& scene) const {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     if (isAudience_) return UserActivity{kAudienceActivityType, Json::object()};
     if (const auto& host = scene.rootController()) return host->restorationActivity();
     return std::nullopt;
@@ -103,10 +109,12 @@ std::optional<UserActivity> SceneDelegate::stateRestorationActivity(const Scene&
 
 void SceneDelegate::sceneOpenFiles(Scene& /*scene*/,
                                    const std::vector<std::filesystem::path>& files) {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     if (auto host = pageHost()) host->openIncoming(files);
 }
 
 void SceneDelegate::sceneShouldClose(Scene& /*scene*/, std::function<void()> close) {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     auto host = pageHost();
     if (!host) {
         close();
@@ -126,6 +134,7 @@ void SceneDelegate::sceneShouldClose(Scene& /*scene*/, std::function<void()> clo
 }
 
 void SceneDelegate::toggleFullScreen() {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     auto scene = scene_.lock();
     if (!scene) return;
     isFullScreen_ = !isFullScreen_;
@@ -159,6 +168,7 @@ void SceneDelegate::toggleFullScreen() {
 }
 
 void SceneDelegate::showAudience(Scene& scene) {
+    VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     isAudience_ = true;
     scene_ = scene.weak_from_this();
     auto& presenter = scenes_.presenter();

@@ -7,6 +7,7 @@
 #include "app/ExternalDisplaySceneDelegate.h"
 #include "app/RestorationStore.h"
 #include "app/SceneDelegate.h"
+#include "core/ThreadCheck.h"
 #include "webhost/AppContext.h"
 
 namespace vx {
@@ -37,6 +38,7 @@ SceneManager::~SceneManager() {
 }
 
 void SceneManager::start() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (started_) return;
     started_ = true;
     for (auto& session : restoration_.load()) connect(std::move(session), {});
@@ -48,6 +50,7 @@ void SceneManager::start() {
 }
 
 std::vector<std::shared_ptr<Scene>> SceneManager::connectedScenes() const {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     std::vector<std::shared_ptr<Scene>> scenes;
     for (const auto& entry : entries_) {
         if (!entry.destroying) scenes.push_back(entry.scene);
@@ -56,16 +59,19 @@ std::vector<std::shared_ptr<Scene>> SceneManager::connectedScenes() const {
 }
 
 void SceneManager::activate(std::weak_ptr<HostScene> scene) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     context_.platform.mainQueue().post([scene = std::move(scene)] {
         if (auto alive = scene.lock()) alive->activate();
     });
 }
 
 void SceneManager::requestScene(UserActivity activity, std::weak_ptr<HostScene> /*requester*/) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     requestSceneSessionActivation(ConnectionOptions{{std::move(activity)}, {}});
 }
 
 void SceneManager::requestSceneSessionActivation(ConnectionOptions options, std::string role) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     context_.platform.mainQueue().post(
         [manager = WeakManager(self_), options = std::move(options), role = std::move(role)] {
             if (auto alive = manager.lock()) {
@@ -75,6 +81,7 @@ void SceneManager::requestSceneSessionActivation(ConnectionOptions options, std:
 }
 
 void SceneManager::requestSceneSessionDestruction(Scene& scene) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto* entry = entryOf(scene);
     if (!entry || entry->destroying) return;
     entry->destroying = true;
@@ -87,6 +94,7 @@ void SceneManager::requestSceneSessionDestruction(Scene& scene) {
 }
 
 void SceneManager::closeScene(Scene& scene) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto* entry = entryOf(scene);
     if (!entry || entry->closing || entry->destroying) return;
     entry->closing = true;
@@ -97,6 +105,7 @@ void SceneManager::closeScene(Scene& scene) {
 }
 
 void SceneManager::quit() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     // Before the start nothing was reconnected yet: the saved state stays as it is.
     if (started_ && !quitting_) saveState();
     quitting_ = true;
@@ -104,13 +113,15 @@ void SceneManager::quit() {
 }
 
 void SceneManager::scenesChanged() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (onScenesChanged_) onScenesChanged_();
 }
 
 void SceneManager::connect(SceneSession session, const ConnectionOptions& options) {
     auto configuration = AppDelegate::sceneConfiguration(session.role);
     auto scene = std::make_shared<Scene>(std::move(session), context_.platform.makeWindow(),
-                                         makeDelegate(configuration.delegateClass));
+                                         makeDelegate(configuration.delegateClass),
+                                         context_.platform.mainQueue());
     entries_.push_back(Entry{scene});
     watchWindow(scene);
     scene->delegate()->sceneWillConnect(*scene, options);

@@ -5,6 +5,7 @@
 
 #include "core/Files.h"
 #include "core/PrivateFolders.h"
+#include "core/ThreadCheck.h"
 
 namespace vx {
 
@@ -119,6 +120,7 @@ std::optional<std::filesystem::path> DocStore::sourceURL(std::optional<OfficeApp
 }
 
 void DocStore::seedSamplesIfNeeded() {
+    VX_MAIN_THREAD_ONLY(main_);
     if (settings_.getBool(kSamplesSettingKey)) return;
     auto text = readWholeFile(www_ / "samples" / "seed.json");
     if (!text) return;

@@ -14,6 +14,7 @@
 #include "content/OfficeApp.h"
 #include "content/ReadOnlyFile.h"
 #include "core/Files.h"
+#include "core/ThreadCheck.h"
 #include "core/Url.h"
 
 namespace vx {
@@ -83,15 +84,18 @@ void LocalScheme::setStore(std::weak_ptr<const SourceLocator> store) {
 }
 
 void LocalScheme::start(std::shared_ptr<SchemeTask> task) {
+    VX_MAIN_THREAD_ONLY(main_);
     serve(task);
 }
 
 void LocalScheme::stop(const std::shared_ptr<SchemeTask>&) {
+    VX_MAIN_THREAD_ONLY(main_);
     // Nothing to record or clear later: the task itself now says it has stopped, and every call
     // that a background answer makes on it checks that first.
 }
 
 void LocalScheme::serve(const std::shared_ptr<SchemeTask>& task) {
+    VX_MAIN_THREAD_ONLY(main_);
     const std::string text = task->url();
     const std::optional<Url> url = text.empty() ? std::nullopt : Url::parse(text);
     if (!url) {

@@ -8,12 +8,13 @@
 #include "core/WorkQueue.h"
 #include "platform/Dialogs.h"
 #include "platform/FilePicker.h"
+#include "platform/Logger.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
 namespace vx {
 
-// What the components get of the desktop: queues, time, windows and web views.
+// What the components get of the desktop: queues, time, windows and web views, and the log.
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -33,6 +34,9 @@ public:
     // Message dialogs and the file chooser, shown over a window.
     virtual Dialogs& dialogs() = 0;
     virtual FilePicker& filePicker() = 0;
+
+    // Where components report: console lines and warnings.
+    virtual Logger& logger() = 0;
 };
 
 }  // namespace vx

@@ -26,7 +26,7 @@ struct AppContext {
     Paths paths;
     Settings& settings;
 
-    ControllerRegistry controllers;
+    ControllerRegistry controllers{platform.mainQueue()};
 
     // What the scheme server serves besides www; empty stand-ins until those stores exist.
     std::shared_ptr<const FileLookup> videos = std::make_shared<NoFiles>();

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/MainQueue.h"
+
 namespace vx {
 
 class WebViewController;
@@ -11,11 +13,14 @@ class WebViewController;
 // being removed. Main thread only.
 class ControllerRegistry {
 public:
+    explicit ControllerRegistry(const MainQueue& queue) : queue_(queue) {}
+
     void add(const std::shared_ptr<WebViewController>& controller);
     // The hosts still alive, in the order they were added.
     std::vector<std::shared_ptr<WebViewController>> snapshot() const;
 
 private:
+    const MainQueue& queue_;
     std::vector<std::weak_ptr<WebViewController>> entries_;
 };
 

@@ -114,8 +114,8 @@ CopyEnd copyThroughBuffer(const fs::path& from, const fs::path& to,
 
 }  // namespace
 
-IncomingFolder::IncomingFolder(fs::path folder, std::ostream& console)
-    : folder_(std::move(folder)), console_(console) {}
+IncomingFolder::IncomingFolder(fs::path folder, Logger& logger)
+    : folder_(std::move(folder)), logger_(logger) {}
 
 IncomingFolder::Import IncomingFolder::refill(const std::vector<fs::path>& files) const {
     return *refill(files, [] { return false; });
@@ -155,7 +155,7 @@ std::optional<Json> IncomingFolder::copyIn(const fs::path& file, std::size_t pos
     gaveUp = end == CopyEnd::abandoned;
     if (gaveUp) return std::nullopt;
     if (end == CopyEnd::failed) {
-        console_ << "VXOffice: could not copy " << fileURL(file) << ": " << reason << std::endl;
+        logger_.printLine("VXOffice: could not copy " + fileURL(file) + ": " + reason);
         return std::nullopt;
     }
 

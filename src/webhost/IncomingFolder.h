@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <vector>
 
 #include "content/OfficeApp.h"
 #include "core/Json.h"
+#include "platform/Logger.h"
 
 namespace vx {
 
@@ -26,8 +26,8 @@ public:
         std::vector<Json> records;
     };
 
-    // Failed copies are reported on `console`, one line each.
-    IncomingFolder(std::filesystem::path folder, std::ostream& console);
+    // Failed copies are reported as console lines of `logger`, one each.
+    IncomingFolder(std::filesystem::path folder, Logger& logger);
 
     // Copies go through one buffer of this size, so a file of any size costs no more memory.
     static constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
@@ -51,7 +51,7 @@ private:
                                bool& gaveUp) const;
 
     std::filesystem::path folder_;
-    std::ostream& console_;
+    Logger& logger_;
 };
 
 }  // namespace vx

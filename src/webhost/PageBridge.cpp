@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/ThreadCheck.h"
+#include "webhost/AppContext.h"
 #include "webhost/AppInfoOps.h"
 #include "webhost/DocumentWindowOps.h"
 #include "webhost/LinkOps.h"
@@ -56,6 +58,7 @@ std::span<const PageBridge::Route> PageBridge::routes() {
 }
 
 void PageBridge::dispatch(WebViewController& host, ScriptMessage message, Reply reply) {
+    VX_MAIN_THREAD_ONLY(host.context().platform.mainQueue());
     // Frames of other origins (sites in inner frames, sandboxed "null" frames) get nothing.
     if (message.frame.origin != kSuiteOrigin) {
         reply.error(kNotAllowedError);
@@ -86,6 +89,7 @@ void PageBridge::dispatch(WebViewController& host, ScriptMessage message, Reply 
 }
 
 void WebViewController::handleMessage(ScriptMessage message, Reply reply) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     PageBridge::dispatch(*this, std::move(message), std::move(reply));
 }
 

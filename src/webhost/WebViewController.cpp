@@ -7,6 +7,7 @@
 #include "core/Json.h"
 #include "core/PageScripts.h"
 #include "core/PercentEncoding.h"
+#include "core/ThreadCheck.h"
 #include "shared/PageFullscreenScript.h"
 #include "webhost/AppContext.h"
 #include "webhost/WeakHandler.h"
@@ -24,6 +25,7 @@ std::string checkedStartPath(const std::optional<std::string>& path) {
 
 std::shared_ptr<WebViewController> WebViewController::create(AppContext& context,
                                                              std::optional<std::string> startPath) {
+    VX_MAIN_THREAD_ONLY(context.platform.mainQueue());
     auto controller =
         std::make_shared<WebViewController>(Token{}, context, checkedStartPath(startPath));
     context.controllers.add(controller);
@@ -43,6 +45,7 @@ WebViewController::WebViewController(Token, AppContext& context, std::string sta
 WebViewController::~WebViewController() = default;
 
 void WebViewController::loadView() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (webView_) return;
 
     WebViewConfiguration configuration;
@@ -76,12 +79,14 @@ void WebViewController::loadView() {
 }
 
 void WebViewController::viewDidLoad() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     store_->seedSamplesIfNeeded();
     loadPage(startPath_);
 }
 
 void WebViewController::setOpenDocument(std::optional<std::string> id, std::optional<OfficeApp> app,
                                         std::optional<std::string> name) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     docId_ = std::move(id);
     docApp_ = app;
     docName_ = std::move(name);
@@ -95,6 +100,7 @@ std::optional<OfficeApp> WebViewController::currentApp() const {
 }
 
 void WebViewController::load(const std::string& path) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (!isAppPath(path)) return;
     if (!docId_) {
         loadPage(path);
@@ -109,14 +115,17 @@ void WebViewController::load(const std::string& path) {
 }
 
 void WebViewController::loadPage(const std::string& path) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (webView_) webView_->load(appURL(path), kLoadTimeoutSeconds);
 }
 
 void WebViewController::runScript(const std::string& script) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (webView_) webView_->evaluate(script);
 }
 
 void WebViewController::newDocument(OfficeApp kind) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (currentApp() == kind) {
         runScript(kNewCommandScript);
         return;
@@ -130,6 +139,7 @@ void WebViewController::newDocument(OfficeApp kind) {
 }
 
 void WebViewController::sendKey(char key, bool shift) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     runScript(std::string("window.vxKey && window.vxKey('") + key + "', " +
               (shift ? "true" : "false") + ")");
 }
@@ -142,11 +152,13 @@ UserActivity WebViewController::restorationActivity() const {
 
 void WebViewController::openBrowser(const std::string& url, const std::optional<std::string>& query,
                                     bool newTab) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     context_.browser->openBrowser(*this, url, query, newTab);
 }
 
 std::shared_ptr<WebViewController> WebViewController::controller(const AppContext& context,
                                                                  const std::string& docKey) {
+    VX_MAIN_THREAD_ONLY(context.platform.mainQueue());
     for (auto& candidate : context.controllers.snapshot()) {
         if (!candidate->docId_) continue;
         if (WebViewController::docKey(candidate->docApp_, *candidate->docId_) != docKey) continue;
@@ -158,6 +170,7 @@ std::shared_ptr<WebViewController> WebViewController::controller(const AppContex
 void WebViewController::openWindow(AppContext& context, const std::string& path,
                                    const std::optional<std::string>& docKey,
                                    std::weak_ptr<HostScene> from) {
+    VX_MAIN_THREAD_ONLY(context.platform.mainQueue());
     if (!context.windows) return;
     if (docKey) {
         if (auto shown = controller(context, *docKey)) {

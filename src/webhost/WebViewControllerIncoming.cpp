@@ -1,11 +1,11 @@
 // Files opened from outside: the import into the incoming folder and the open picker.
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "content/OfficeApp.h"
 #include "core/Files.h"
+#include "core/ThreadCheck.h"
 #include "webhost/AppContext.h"
 #include "webhost/IncomingFolder.h"
 #include "webhost/IncomingImports.h"
@@ -17,6 +17,7 @@ namespace vx {
 namespace fs = std::filesystem;
 
 void WebViewController::openIncoming(const std::vector<fs::path>& files) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     std::vector<fs::path> videos;
     std::vector<fs::path> others;
     for (const auto& file : files) {
@@ -34,7 +35,7 @@ void WebViewController::openIncoming(const std::vector<fs::path>& files) {
 
     // The copies are made off the main thread, so a large file holds up no window meanwhile; the
     // files are recorded and their page comes up only once every copy is made.
-    const IncomingFolder folder(context_.incomingDir(), std::cerr);
+    const IncomingFolder folder(context_.incomingDir(), context_.platform.logger());
     const std::shared_ptr<IncomingImports> imports = context_.incomingImports;
     const IncomingImports::Ticket ticket = imports->begin();
     MainQueue& main = context_.platform.mainQueue();
@@ -77,6 +78,7 @@ void WebViewController::openCopiedFiles(std::optional<OfficeApp> targetApp,
 }
 
 void WebViewController::presentOpenPicker() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto shownIn = scene();
     if (!shownIn || isPresenting()) return;
     openPickerShown_ = true;
@@ -91,6 +93,7 @@ void WebViewController::presentOpenPicker() {
 }
 
 void WebViewController::videoImportFinished(const std::vector<Json>& videos) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (videos.empty()) return;
     if (currentApp() == OfficeApp::video) {
         runScript(kVideoActivateScript);

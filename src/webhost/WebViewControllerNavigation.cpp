@@ -2,6 +2,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/ThreadCheck.h"
 #include "webhost/AppContext.h"
 #include "webhost/NavigationDecision.h"
 #include "webhost/WebViewController.h"
@@ -24,6 +25,7 @@ std::function<void(Answer...)> countedWhileShown(std::weak_ptr<WebViewController
 }  // namespace
 
 NavigationPolicy WebViewController::decidePolicy(const NavigationAction& action) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     const auto decision = NavigationDecision::forURL(action.url);
     switch (decision.handoff) {
         case NavigationDecision::Handoff::inAppBrowser:
@@ -39,10 +41,12 @@ NavigationPolicy WebViewController::decidePolicy(const NavigationAction& action)
 }
 
 void WebViewController::didFinishNavigation() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     pageLoaded_ = true;
 }
 
 void WebViewController::contentProcessDidTerminate() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (!webView_) return;
     if (webView_->url().empty()) {
         webView_->load(appURL(kStartPage), kLoadTimeoutSeconds);
@@ -52,6 +56,7 @@ void WebViewController::contentProcessDidTerminate() {
 }
 
 void WebViewController::runAlert(const std::string& message, std::function<void()> done) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto shownIn = scene();
     if (!shownIn) {
         done();
@@ -63,6 +68,7 @@ void WebViewController::runAlert(const std::string& message, std::function<void(
 }
 
 void WebViewController::runConfirm(const std::string& message, std::function<void(bool)> done) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto shownIn = scene();
     if (!shownIn) {
         done(false);
@@ -75,6 +81,7 @@ void WebViewController::runConfirm(const std::string& message, std::function<voi
 
 void WebViewController::runPrompt(const std::string& message, const std::string& defaultText,
                                   std::function<void(std::optional<std::string>)> done) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto shownIn = scene();
     if (!shownIn) {
         done(std::nullopt);

@@ -23,7 +23,7 @@ void BridgeFixture::SetUp() {
 
     host = WebViewController::create(*context, std::nullopt);
     host->loadView();
-    window = std::make_unique<GtkDesktopWindow>(nullptr);
+    window = std::make_unique<GtkDesktopWindow>(nullptr, platform.mainQueue());
     window->setDefaultSize({900, 700});
     window->setTitle(kWindowTitle);
     window->setContent(*host->webView());

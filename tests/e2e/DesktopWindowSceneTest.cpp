@@ -12,7 +12,7 @@ class DesktopWindowSceneTest : public PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        window = std::make_unique<GtkDesktopWindow>(nullptr);
+        window = std::make_unique<GtkDesktopWindow>(nullptr, platform.mainQueue());
         window->setDefaultSize({800, 600});
         window->present();
         ASSERT_TRUE(waitFor([&] { return allocatedWidth() > 0; }, 10));

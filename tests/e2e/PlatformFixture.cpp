@@ -21,7 +21,7 @@ void PlatformFixture::SetUp() {
 
 ShownView PlatformFixture::show(WebViewConfiguration configuration) {
     ShownView shown;
-    shown.window = std::make_unique<GtkDesktopWindow>(nullptr);
+    shown.window = std::make_unique<GtkDesktopWindow>(nullptr, platform.mainQueue());
     shown.view = std::make_unique<GtkWebView>(std::move(configuration),
                                               static_cast<GlibMainQueue&>(platform.mainQueue()));
     shown.window->setDefaultSize({800, 600});

@@ -10,6 +10,7 @@
 #include "fakes/FakeWindow.h"
 #include "fakes/ManualClock.h"
 #include "fakes/ManualMainQueue.h"
+#include "fakes/RecordingLogger.h"
 #include "platform/Platform.h"
 
 namespace vx::test {
@@ -31,6 +32,7 @@ public:
     void openURI(const std::string& uri) override { openedURIs_.push_back(uri); }
     Dialogs& dialogs() override { return dialogs_; }
     FilePicker& filePicker() override { return filePicker_; }
+    Logger& logger() override { return logger_; }
 
     ManualMainQueue& queue() { return queue_; }
     ManualClock& manualClock() { return clock_; }
@@ -42,6 +44,7 @@ public:
     }
     FakeDialogs& fakeDialogs() { return dialogs_; }
     FakeFilePicker& fakeFilePicker() { return filePicker_; }
+    RecordingLogger& recordingLogger() { return logger_; }
 
     // Every web view and window made, oldest first.
     const std::vector<std::shared_ptr<FakeWebView>>& webViews() const { return webViews_; }
@@ -66,6 +69,7 @@ private:
     std::vector<std::string> openedURIs_;
     FakeDialogs dialogs_;
     FakeFilePicker filePicker_;
+    RecordingLogger logger_;
 };
 
 }  // namespace vx::test

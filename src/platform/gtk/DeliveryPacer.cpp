@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/ThreadCheck.h"
+
 namespace vx {
 
 namespace {
@@ -15,9 +17,11 @@ struct Confirmation {
 
 }  // namespace
 
-DeliveryPacer::DeliveryPacer(WebKitWebView* view) : view_(view) {}
+DeliveryPacer::DeliveryPacer(WebKitWebView* view, const MainQueue& queue)
+    : view_(view), queue_(queue) {}
 
 bool DeliveryPacer::mayDeliver(std::function<void()> wake) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (!view_ || unconfirmed() < kWindowBytes) return true;
     waiting_.push_back(std::move(wake));
     confirmDelivery();
@@ -25,6 +29,7 @@ bool DeliveryPacer::mayDeliver(std::function<void()> wake) {
 }
 
 void DeliveryPacer::delivered(std::size_t bytes) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (!view_) return;
     delivered_ += bytes;
     // Asked for halfway, so that the answer is usually back before the window is full.
@@ -32,6 +37,7 @@ void DeliveryPacer::delivered(std::size_t bytes) {
 }
 
 void DeliveryPacer::detach() {
+    VX_MAIN_THREAD_ONLY(queue_);
     view_ = nullptr;
     for (auto& wake : std::exchange(waiting_, {})) wake();
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/MainQueue.h"
+
 namespace vx {
 
 // Keeps a web view's scheme answers from running far ahead of its page.
@@ -20,7 +22,7 @@ class DeliveryPacer : public std::enable_shared_from_this<DeliveryPacer> {
 public:
     static constexpr std::uint64_t kWindowBytes = 4u << 20;
 
-    explicit DeliveryPacer(WebKitWebView* view);
+    DeliveryPacer(WebKitWebView* view, const MainQueue& queue);
     DeliveryPacer(const DeliveryPacer&) = delete;
     DeliveryPacer& operator=(const DeliveryPacer&) = delete;
 
@@ -37,6 +39,7 @@ private:
     std::uint64_t unconfirmed() const { return delivered_ - confirmed_; }
 
     WebKitWebView* view_;
+    const MainQueue& queue_;
     std::uint64_t delivered_ = 0;
     std::uint64_t confirmed_ = 0;
     bool confirming_ = false;

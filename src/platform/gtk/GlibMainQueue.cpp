@@ -9,19 +9,16 @@
 #include <mutex>
 #include <set>
 
+#include "core/ThreadCheck.h"
+#include "platform/gtk/GlibBoundary.h"
+
 namespace vx {
 
 namespace {
 
-// Runs work that came from outside GLib; an exception must never unwind into the main loop.
+// Work comes from outside GLib; an exception must never unwind into the main loop.
 void runGuarded(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& error) {
-        g_warning("VXOffice: main-queue work failed: %s", error.what());
-    } catch (...) {
-        g_warning("VXOffice: main-queue work failed");
-    }
+    guardGlibCallback("main-queue work", work);
 }
 
 }  // namespace
@@ -177,6 +174,7 @@ bool GlibMainQueue::isMainThread() const {
 }
 
 void GlibMainQueue::shutDown() {
+    VX_MAIN_THREAD_ONLY(*this);
     std::deque<std::function<void()>> dropped;
     std::map<TimerId, State::Timer> timers;
     {

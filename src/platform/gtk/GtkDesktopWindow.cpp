@@ -3,9 +3,10 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
-#include <exception>
 #include <utility>
 
+#include "core/ThreadCheck.h"
+#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/GtkWindowGeometry.h"
 
@@ -23,24 +24,17 @@ struct GtkDesktopWindow::Signals {
     static void activeChanged(GObject*, GParamSpec*, gpointer self) {
         auto* window = static_cast<GtkDesktopWindow*>(self);
         if (!window->onActiveChanged_) return;
-        try {
-            window->onActiveChanged_();
-        } catch (...) {
-            g_warning("VXOffice: window focus handler failed");
-        }
+        guardGlibCallback("window focus handler", [&] { window->onActiveChanged_(); });
     }
 
     // TRUE keeps the window open: its owner closes it once it is ready.
     static gboolean closeRequested(GtkWindow*, gpointer self) {
         auto* window = static_cast<GtkDesktopWindow*>(self);
         if (!window->onCloseRequest_) return FALSE;
-        try {
+        return guardGlibCallback("window close request handler", FALSE, [&] {
             window->onCloseRequest_();
-        } catch (...) {
-            g_warning("VXOffice: window close request handler failed");
-            return FALSE;
-        }
-        return TRUE;
+            return TRUE;
+        });
     }
 
     static void destroyed(GtkWidget*, gpointer self) {
@@ -49,18 +43,15 @@ struct GtkDesktopWindow::Signals {
         window->window_ = nullptr;
         // Last: the callback may drop this window object.
         if (auto closed = std::exchange(window->onClosed_, nullptr)) {
-            try {
-                closed();
-            } catch (...) {
-                g_warning("VXOffice: window close handler failed");
-            }
+            guardGlibCallback("window close handler", closed);
         }
     }
 };
 
-GtkDesktopWindow::GtkDesktopWindow(GtkApplication* application)
-    : window_(
-          GTK_WINDOW(application ? gtk_application_window_new(application) : gtk_window_new())) {
+GtkDesktopWindow::GtkDesktopWindow(GtkApplication* application, const MainQueue& queue)
+    : window_(GTK_WINDOW(application ? gtk_application_window_new(application) : gtk_window_new())),
+      queue_(queue) {
+    VX_MAIN_THREAD_ONLY(queue_);
     g_signal_connect(window_, "destroy", G_CALLBACK(Signals::destroyed), this);
     g_signal_connect(window_, "notify::is-active", G_CALLBACK(Signals::activeChanged), this);
     g_signal_connect(window_, "close-request", G_CALLBACK(Signals::closeRequested), this);
@@ -73,20 +64,24 @@ GtkDesktopWindow::~GtkDesktopWindow() {
 }
 
 void GtkDesktopWindow::setTitle(const std::string& title) {
+    VX_MAIN_THREAD_ONLY(queue_);
     title_ = title;
     if (!closed_) gtk_window_set_title(window_, title.c_str());
 }
 
 void GtkDesktopWindow::setMinimumSize(Size size) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (closed_) return;
     gtk_widget_set_size_request(GTK_WIDGET(window_), pixels(size.width), pixels(size.height));
 }
 
 void GtkDesktopWindow::setDefaultSize(Size size) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (!closed_) gtk_window_set_default_size(window_, pixels(size.width), pixels(size.height));
 }
 
 void GtkDesktopWindow::setContent(WebView& view) {
+    VX_MAIN_THREAD_ONLY(queue_);
     auto* gtkView = dynamic_cast<GtkWebView*>(&view);
     if (!gtkView || closed_) return;
     GtkWidget* widget = gtkView->widget();
@@ -100,22 +95,27 @@ void GtkDesktopWindow::setContent(WebView& view) {
 }
 
 void GtkDesktopWindow::present() {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (!closed_) gtk_window_present(window_);
 }
 
 void GtkDesktopWindow::close() {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (!closed_) gtk_window_destroy(window_);
 }
 
 bool GtkDesktopWindow::isActive() const {
+    VX_MAIN_THREAD_ONLY(queue_);
     return !closed_ && gtk_window_is_active(window_);
 }
 
 void GtkDesktopWindow::setOnClosed(std::function<void()> closed) {
+    VX_MAIN_THREAD_ONLY(queue_);
     onClosed_ = std::move(closed);
 }
 
 bool GtkDesktopWindow::saveSnapshot(const std::filesystem::path& png) const {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (closed_) return false;
     GtkWidget* widget = GTK_WIDGET(window_);
     int width = gtk_widget_get_width(widget);
@@ -135,22 +135,27 @@ bool GtkDesktopWindow::saveSnapshot(const std::filesystem::path& png) const {
 }
 
 void GtkDesktopWindow::setOnActiveChanged(std::function<void()> changed) {
+    VX_MAIN_THREAD_ONLY(queue_);
     onActiveChanged_ = std::move(changed);
 }
 
 void GtkDesktopWindow::setOnCloseRequest(std::function<void()> request) {
+    VX_MAIN_THREAD_ONLY(queue_);
     onCloseRequest_ = std::move(request);
 }
 
 std::optional<Rect> GtkDesktopWindow::frame() const {
+    VX_MAIN_THREAD_ONLY(queue_);
     return closed_ ? std::nullopt : frameOf(window_);
 }
 
 void GtkDesktopWindow::setFrame(Rect frame) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (!closed_) requestFrame(window_, frame);
 }
 
 std::optional<Screen> GtkDesktopWindow::screen() const {
+    VX_MAIN_THREAD_ONLY(queue_);
     return closed_ ? std::nullopt : screenOf(window_);
 }
 

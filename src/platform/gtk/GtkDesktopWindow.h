@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/MainQueue.h"
 #include "platform/Window.h"
 
 typedef struct _GtkApplication GtkApplication;
@@ -16,7 +17,7 @@ namespace vx {
 // when there is none (tests). Main thread only.
 class GtkDesktopWindow final : public Window {
 public:
-    explicit GtkDesktopWindow(GtkApplication* application);
+    GtkDesktopWindow(GtkApplication* application, const MainQueue& queue);
     ~GtkDesktopWindow() override;
     GtkDesktopWindow(const GtkDesktopWindow&) = delete;
     GtkDesktopWindow& operator=(const GtkDesktopWindow&) = delete;
@@ -50,6 +51,7 @@ private:
     // GTK's list of toplevels owns the window, until it is destroyed; a reference of ours would
     // keep a destroyed window from ever saying so.
     GtkWindow* window_;
+    const MainQueue& queue_;
     std::string title_;
     std::function<void()> onClosed_;
     std::function<void()> onActiveChanged_;

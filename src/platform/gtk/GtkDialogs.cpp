@@ -2,9 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <exception>
 #include <utility>
 
+#include "core/ThreadCheck.h"
+#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 
 namespace vx {
@@ -21,13 +22,9 @@ struct DialogAnswer {
 using AnswerSink = std::function<void(const DialogAnswer&)>;
 
 void deliver(AnswerSink sink, const DialogAnswer& answer) {
-    try {
+    guardGlibCallback("dialog answer", [&] {
         if (sink) sink(answer);
-    } catch (const std::exception& error) {
-        g_warning("VXOffice: dialog answer failed: %s", error.what());
-    } catch (...) {
-        g_warning("VXOffice: dialog answer failed");
-    }
+    });
 }
 
 // One dialog on screen. It is answered once: by a button, or as Cancel when it goes away.
@@ -143,18 +140,21 @@ void show(Window& parent, const std::string& message, bool withCancel,
 }  // namespace
 
 void GtkDialogs::alert(Window& parent, const std::string& message, std::function<void()> done) {
+    VX_MAIN_THREAD_ONLY(queue_);
     show(parent, message, false, std::nullopt,
          [done = std::move(done)](const DialogAnswer&) { done(); });
 }
 
 void GtkDialogs::confirm(Window& parent, const std::string& message,
                          std::function<void(bool)> done) {
+    VX_MAIN_THREAD_ONLY(queue_);
     show(parent, message, true, std::nullopt,
          [done = std::move(done)](const DialogAnswer& answer) { done(answer.ok); });
 }
 
 void GtkDialogs::prompt(Window& parent, const std::string& message, const std::string& defaultText,
                         std::function<void(std::optional<std::string>)> done) {
+    VX_MAIN_THREAD_ONLY(queue_);
     show(parent, message, true, defaultText, [done = std::move(done)](const DialogAnswer& answer) {
         done(answer.ok ? std::optional<std::string>(answer.text) : std::nullopt);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MainQueue.h"
 #include "platform/Dialogs.h"
 
 namespace vx {
@@ -7,11 +8,16 @@ namespace vx {
 // Message dialogs as small modal windows of our own over a GtkDesktopWindow. Main thread only.
 class GtkDialogs final : public Dialogs {
 public:
+    explicit GtkDialogs(const MainQueue& queue) : queue_(queue) {}
+
     void alert(Window& parent, const std::string& message, std::function<void()> done) override;
     void confirm(Window& parent, const std::string& message,
                  std::function<void(bool)> done) override;
     void prompt(Window& parent, const std::string& message, const std::string& defaultText,
                 std::function<void(std::optional<std::string>)> done) override;
+
+private:
+    const MainQueue& queue_;
 };
 
 }  // namespace vx

@@ -2,11 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include <exception>
 #include <memory>
 #include <utility>
 
+#include "core/ThreadCheck.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 
 namespace vx {
@@ -18,13 +19,9 @@ namespace {
 using Chosen = std::function<void(std::vector<fs::path>)>;
 
 void deliver(Chosen done, std::vector<fs::path> paths) {
-    try {
+    guardGlibCallback("file chooser answer", [&] {
         if (done) done(std::move(paths));
-    } catch (const std::exception& error) {
-        g_warning("VXOffice: file chooser answer failed: %s", error.what());
-    } catch (...) {
-        g_warning("VXOffice: file chooser answer failed");
-    }
+    });
 }
 
 // One chooser on screen, answered once: by the user, or with nothing when its window goes.
@@ -83,6 +80,7 @@ void addFilter(GtkFileChooser* chooser, const FileFilter& filter, bool shownFirs
 
 void GtkFilePicker::chooseFilesToOpen(Window& parent, const std::string& title,
                                       std::vector<FileFilter> filters, Chosen done) {
+    VX_MAIN_THREAD_ONLY(queue_);
     auto* desktopWindow = dynamic_cast<GtkDesktopWindow*>(&parent);
     GtkWindow* owner = desktopWindow ? desktopWindow->gtkWindow() : nullptr;
     if (!owner) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MainQueue.h"
 #include "platform/FilePicker.h"
 
 namespace vx {
@@ -8,9 +9,14 @@ namespace vx {
 // thread only.
 class GtkFilePicker final : public FilePicker {
 public:
+    explicit GtkFilePicker(const MainQueue& queue) : queue_(queue) {}
+
     void chooseFilesToOpen(Window& parent, const std::string& title,
                            std::vector<FileFilter> filters,
                            std::function<void(std::vector<std::filesystem::path>)> done) override;
+
+private:
+    const MainQueue& queue_;
 };
 
 }  // namespace vx

@@ -3,10 +3,11 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <exception>
 #include <utility>
 
 #include "Version.h"
+#include "core/ThreadCheck.h"
+#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkPlatform.h"
 
 namespace vx {
@@ -63,13 +64,8 @@ struct ActionTarget {
 struct GtkMenuBar::Signals {
     static void activated(GSimpleAction*, GVariant*, gpointer data) {
         auto* target = static_cast<ActionTarget*>(data);
-        try {
-            target->bar->perform(target->action, target->bySystem);
-        } catch (const std::exception& error) {
-            g_warning("VXOffice: menu action %s failed: %s", target->action.c_str(), error.what());
-        } catch (...) {
-            g_warning("VXOffice: menu action %s failed", target->action.c_str());
-        }
+        guardGlibCallback("menu action " + target->action,
+                          [&] { target->bar->perform(target->action, target->bySystem); });
     }
 
     static void freeTarget(gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }
@@ -99,6 +95,7 @@ std::string GtkMenuBar::accelerator(const KeyShortcut& key) {
 }
 
 void GtkMenuBar::show(const MenuElement& mainMenu, ActionHandler handler) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
     handler_ = std::move(handler);
     GtkApplication* application = platform_.application();
     if (!application) return;
@@ -119,6 +116,7 @@ void GtkMenuBar::show(const MenuElement& mainMenu, ActionHandler handler) {
 }
 
 void GtkMenuBar::setTitle(const std::string& action, const std::string& title) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
     auto found = placed_.find(action);
     if (found == placed_.end() || found->second.title == title) return;
     auto& placed = found->second;

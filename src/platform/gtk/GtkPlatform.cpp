@@ -3,27 +3,13 @@
 #include <gtk/gtk.h>
 
 #include <cmath>
-#include <exception>
 
 #include "core/Url.h"
+#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 #include "platform/gtk/GtkWebView.h"
 
 namespace vx {
-
-namespace {
-
-void runGuarded(const char* what, const std::function<void()>& work) {
-    try {
-        if (work) work();
-    } catch (const std::exception& error) {
-        g_warning("VXOffice: %s failed: %s", what, error.what());
-    } catch (...) {
-        g_warning("VXOffice: %s failed", what);
-    }
-}
-
-}  // namespace
 
 struct GtkPlatform::Signals {
     // The application is held until the work posted by a start has run, so that a window the
@@ -35,10 +21,16 @@ struct GtkPlatform::Signals {
         });
     }
 
+    static void start(GtkPlatform& platform) {
+        guardGlibCallback("start", [&] {
+            if (platform.activate_) platform.activate_();
+        });
+    }
+
     static void activated(GApplication* application, gpointer self) {
         auto& platform = *static_cast<GtkPlatform*>(self);
         holdUntilPostedWorkRan(platform, application);
-        runGuarded("start", platform.activate_);
+        start(platform);
     }
 
     static void opened(GApplication* application, GFile** files, int count, const char*,
@@ -50,11 +42,8 @@ struct GtkPlatform::Signals {
             g_autofree char* path = g_file_get_path(files[i]);
             if (path) paths.emplace_back(path);
         }
-        if (paths.empty() || !platform.open_) {
-            runGuarded("start", platform.activate_);
-            return;
-        }
-        runGuarded("opening files", [&] { platform.open_(std::move(paths)); });
+        if (paths.empty() || !platform.open_) return start(platform);
+        guardGlibCallback("opening files", [&] { platform.open_(std::move(paths)); });
     }
 };
 
@@ -73,7 +62,7 @@ std::unique_ptr<WebView> GtkPlatform::makeWebView(WebViewConfiguration configura
 }
 
 std::unique_ptr<Window> GtkPlatform::makeWindow() {
-    return std::make_unique<GtkDesktopWindow>(application_.get());
+    return std::make_unique<GtkDesktopWindow>(application_.get(), mainQueue_);
 }
 
 void GtkPlatform::openURI(const std::string& uri) {

@@ -9,6 +9,7 @@
 #include "core/ThreadPool.h"
 #include "platform/Platform.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GlibLogger.h"
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkDialogs.h"
 #include "platform/gtk/GtkFilePicker.h"
@@ -43,6 +44,7 @@ public:
     void openURI(const std::string& uri) override;
     Dialogs& dialogs() override { return dialogs_; }
     FilePicker& filePicker() override { return filePicker_; }
+    Logger& logger() override { return logger_; }
 
     using OpenFiles = std::function<void(std::vector<std::string> paths)>;
     // Runs the application until it quits and returns its exit status. `activate` runs when the
@@ -68,8 +70,9 @@ private:
     GlibMainQueue mainQueue_;
     SystemClock clock_;
     ThreadPool pool_;
-    GtkDialogs dialogs_;
-    GtkFilePicker filePicker_;
+    GtkDialogs dialogs_{mainQueue_};
+    GtkFilePicker filePicker_{mainQueue_};
+    GlibLogger logger_;
     GObjectPtr<GtkApplication> application_;
     std::function<void()> activate_;
     OpenFiles open_;

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
 
 #include "core/Files.h"
+#include "core/ThreadCheck.h"
+#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/PendingSchemeRequest.h"
 #include "platform/gtk/SchemePipe.h"
@@ -50,6 +51,7 @@ void finishWithError(WebKitURISchemeRequest* request, GIOErrorEnum code, const c
 void GtkSchemeTask::serve(WebKitURISchemeRequest* request,
                           const std::shared_ptr<SchemeHandler>& handler, GlibMainQueue& queue,
                           std::shared_ptr<DeliveryPacer> pacer) {
+    VX_MAIN_THREAD_ONLY(queue);
     auto task = std::make_shared<GtkSchemeTask>(request, queue);
     task->pacer_ = std::move(pacer);
     std::weak_ptr<GtkSchemeTask> weakTask = task;
@@ -64,16 +66,12 @@ void GtkSchemeTask::serve(WebKitURISchemeRequest* request,
         }
     });
     task->request_ = std::make_shared<PendingSchemeRequest>(
-        request, [pipe = std::weak_ptr<SchemePipe>(task->pipe_)] {
+        request,
+        [pipe = std::weak_ptr<SchemePipe>(task->pipe_)] {
             if (auto alive = pipe.lock()) alive->stop();
-        });
-    try {
-        handler->start(task);
-    } catch (const std::exception& error) {
-        g_warning("VXOffice: scheme handler failed: %s", error.what());
-    } catch (...) {
-        g_warning("VXOffice: scheme handler failed");
-    }
+        },
+        queue);
+    guardGlibCallback("scheme handler", [&] { handler->start(task); });
 }
 
 GtkSchemeTask::GtkSchemeTask(WebKitURISchemeRequest* request, GlibMainQueue& queue)
@@ -115,6 +113,7 @@ std::optional<std::string> GtkSchemeTask::header(std::string_view name) const {
 }
 
 void GtkSchemeTask::respond(int status, const HeaderFields& headers) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (phase_ != Phase::Waiting || stopped()) return;
     auto request = request_ ? request_->take() : GObjectPtr<WebKitURISchemeRequest>();
     request_.reset();
@@ -139,10 +138,12 @@ void GtkSchemeTask::respond(int status, const HeaderFields& headers) {
 }
 
 void GtkSchemeTask::send(std::string_view bytes) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (phase_ == Phase::Responded) pipe_->append(bytes);
 }
 
 void GtkSchemeTask::finish() {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (phase_ == Phase::Waiting) return failBeforeResponse(kNoAnswerError);
     if (phase_ != Phase::Responded) return;
     phase_ = Phase::Ended;
@@ -150,6 +151,7 @@ void GtkSchemeTask::finish() {
 }
 
 void GtkSchemeTask::fail(SchemeError error) {
+    VX_MAIN_THREAD_ONLY(queue_);
     const char* message =
         error == SchemeError::BadURL ? "Bad URL" : "Cannot decode the content data";
     if (phase_ == Phase::Waiting) return failBeforeResponse(message);

@@ -3,8 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <exception>
-
+#include "core/ThreadCheck.h"
+#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/JscJson.h"
 #include "platform/gtk/SchemeRegistration.h"
@@ -14,20 +14,6 @@
 namespace vx {
 
 namespace {
-
-// Delegates are our own code, but no exception may unwind into the engine's signals.
-template <typename Call>
-bool guarded(const char* what, Call&& call) {
-    try {
-        call();
-        return true;
-    } catch (const std::exception& error) {
-        g_warning("VXOffice: %s failed: %s", what, error.what());
-    } catch (...) {
-        g_warning("VXOffice: %s failed", what);
-    }
-    return false;
-}
 
 WebViewDelegate& noDelegate() {
     static WebViewDelegate defaults;
@@ -91,8 +77,9 @@ struct GtkWebView::Signals {
         // frame of its own, and any other navigation is taken as the main frame's.
         navigation.isMainFrame = true;
         navigation.opensNewWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-        auto policy = NavigationPolicy::Cancel;
-        guarded("navigation policy", [&] { policy = delegateOf(self).decidePolicy(navigation); });
+        const auto policy = guardGlibCallback("navigation policy", NavigationPolicy::Cancel, [&] {
+            return delegateOf(self).decidePolicy(navigation);
+        });
         if (policy == NavigationPolicy::Allow) {
             webkit_policy_decision_use(decision);
         } else {
@@ -104,7 +91,7 @@ struct GtkWebView::Signals {
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
         if (event != WEBKIT_LOAD_FINISHED) return;
         static_cast<GtkWebView*>(self)->cancelLoadTimer();
-        guarded("finished navigation", [&] { delegateOf(self).didFinishNavigation(); });
+        guardGlibCallback("finished navigation", [&] { delegateOf(self).didFinishNavigation(); });
     }
 
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self) {
@@ -115,26 +102,28 @@ struct GtkWebView::Signals {
 
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                   gpointer self) {
-        guarded("content process end", [&] { delegateOf(self).contentProcessDidTerminate(); });
+        guardGlibCallback("content process end",
+                          [&] { delegateOf(self).contentProcessDidTerminate(); });
     }
 
     static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-        auto answer = std::make_shared<ScriptDialogAnswer>(dialog);
+        auto answer =
+            std::make_shared<ScriptDialogAnswer>(dialog, static_cast<GtkWebView*>(self)->queue_);
         std::string message = webkit_script_dialog_get_message(dialog);
         auto& delegate = delegateOf(self);
         switch (webkit_script_dialog_get_dialog_type(dialog)) {
             case WEBKIT_SCRIPT_DIALOG_ALERT:
-                guarded("alert",
-                        [&] { delegate.runAlert(message, [answer] { answer->close(); }); });
+                guardGlibCallback(
+                    "alert", [&] { delegate.runAlert(message, [answer] { answer->close(); }); });
                 break;
             case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-                guarded("confirm", [&] {
+                guardGlibCallback("confirm", [&] {
                     delegate.runConfirm(message, [answer](bool ok) { answer->confirm(ok); });
                 });
                 break;
             case WEBKIT_SCRIPT_DIALOG_PROMPT: {
                 const char* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
-                guarded("prompt", [&] {
+                guardGlibCallback("prompt", [&] {
                     delegate.runPrompt(message, defaultText ? defaultText : "",
                                        [answer](std::optional<std::string> text) {
                                            answer->prompt(std::move(text));
@@ -156,7 +145,7 @@ struct GtkWebView::Signals {
         g_autoptr(JSCValue) value =
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (evaluation->view.expired() || !evaluation->done) return;
-        guarded("script completion", [&] {
+        guardGlibCallback("script completion", [&] {
             if (error) {
                 evaluation->done(ScriptResult::failure(error->message));
             } else {
@@ -171,6 +160,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue)
       queue_(queue),
       content_(GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new())),
       evaluations_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {
+    VX_MAIN_THREAD_ONLY(queue_);
     scheme_registration::ensureRegistered();
 
     router_ = std::make_unique<ScriptMessageRouter>(content_.get(), configuration_.messageHandlers,
@@ -212,6 +202,7 @@ GtkWebView::~GtkWebView() {
 }
 
 void GtkWebView::load(const std::string& url, double timeoutSeconds) {
+    VX_MAIN_THREAD_ONLY(queue_);
     cancelLoadTimer();
     webkit_web_view_load_uri(view_.get(), url.c_str());
     if (timeoutSeconds <= 0) return;
@@ -223,16 +214,19 @@ void GtkWebView::load(const std::string& url, double timeoutSeconds) {
 }
 
 void GtkWebView::reload() {
+    VX_MAIN_THREAD_ONLY(queue_);
     webkit_web_view_reload(view_.get());
 }
 
 std::string GtkWebView::url() const {
+    VX_MAIN_THREAD_ONLY(queue_);
     const char* uri = webkit_web_view_get_uri(view_.get());
     return uri ? uri : "";
 }
 
 void GtkWebView::evaluate(const std::string& script, const std::string& world,
                           ScriptCompletion done) {
+    VX_MAIN_THREAD_ONLY(queue_);
     auto* evaluation = new Evaluation{alive_, std::move(done)};
     webkit_web_view_evaluate_javascript(view_.get(), script.c_str(),
                                         static_cast<gssize>(script.size()),
@@ -245,10 +239,12 @@ GtkWidget* GtkWebView::widget() const {
 }
 
 bool GtkWebView::isLoading() const {
+    VX_MAIN_THREAD_ONLY(queue_);
     return webkit_web_view_is_loading(view_.get());
 }
 
 void GtkWebView::terminateContentProcess() {
+    VX_MAIN_THREAD_ONLY(queue_);
     webkit_web_view_terminate_web_process(view_.get());
 }
 

@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "core/ThreadCheck.h"
+
 namespace vx {
 
 PendingSchemeRequest::PendingSchemeRequest(WebKitURISchemeRequest* request,
-                                           std::function<void()> dropped)
-    : request_(request), dropped_(std::move(dropped)) {
+                                           std::function<void()> dropped, const MainQueue& queue)
+    : request_(request), dropped_(std::move(dropped)), queue_(queue) {
+    VX_MAIN_THREAD_ONLY(queue_);
     g_object_weak_ref(G_OBJECT(request_), onDropped, this);
 }
 
@@ -15,6 +18,7 @@ PendingSchemeRequest::~PendingSchemeRequest() {
 }
 
 GObjectPtr<WebKitURISchemeRequest> PendingSchemeRequest::take() {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (!request_) return {};
     g_object_weak_unref(G_OBJECT(request_), onDropped, this);
     return GObjectPtr<WebKitURISchemeRequest>::retain(std::exchange(request_, nullptr));

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/MainQueue.h"
 #include "platform/gtk/GObjectPtr.h"
 
 namespace vx {
@@ -13,7 +14,8 @@ namespace vx {
 class PendingSchemeRequest {
 public:
     // `dropped` runs if the engine lets the request go before it is taken.
-    PendingSchemeRequest(WebKitURISchemeRequest* request, std::function<void()> dropped);
+    PendingSchemeRequest(WebKitURISchemeRequest* request, std::function<void()> dropped,
+                         const MainQueue& queue);
     ~PendingSchemeRequest();
     PendingSchemeRequest(const PendingSchemeRequest&) = delete;
     PendingSchemeRequest& operator=(const PendingSchemeRequest&) = delete;
@@ -26,6 +28,7 @@ private:
 
     WebKitURISchemeRequest* request_;
     std::function<void()> dropped_;
+    const MainQueue& queue_;
 };
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "platform/gtk/SchemeRegistration.h"
 
 #include "platform/gtk/DeliveryPacer.h"
+#include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkSchemeTask.h"
 
 namespace vx::scheme_registration {
@@ -11,7 +12,9 @@ constexpr const char* kBindingKey = "vx-scheme-binding";
 
 struct Binding {
     Binding(WebKitWebView* view, std::weak_ptr<SchemeHandler> handler, GlibMainQueue& queue)
-        : handler(std::move(handler)), queue(queue), pacer(std::make_shared<DeliveryPacer>(view)) {}
+        : handler(std::move(handler)),
+          queue(queue),
+          pacer(std::make_shared<DeliveryPacer>(view, queue)) {}
     ~Binding() { pacer->detach(); }
     Binding(const Binding&) = delete;
     Binding& operator=(const Binding&) = delete;

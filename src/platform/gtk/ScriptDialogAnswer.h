@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "core/MainQueue.h"
+
 namespace vx {
 
 // Holds a page's alert, confirm or prompt open until it is answered once; a dialog dropped
 // unanswered closes with the engine's defaults (not confirmed, no text). Main thread only.
 class ScriptDialogAnswer {
 public:
-    explicit ScriptDialogAnswer(WebKitScriptDialog* dialog);
+    ScriptDialogAnswer(WebKitScriptDialog* dialog, const MainQueue& queue);
     ~ScriptDialogAnswer();
     ScriptDialogAnswer(const ScriptDialogAnswer&) = delete;
     ScriptDialogAnswer& operator=(const ScriptDialogAnswer&) = delete;
@@ -23,6 +25,7 @@ public:
 
 private:
     WebKitScriptDialog* dialog_;
+    const MainQueue& queue_;
     bool answered_ = false;
 };
 

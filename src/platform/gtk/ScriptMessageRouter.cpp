@@ -1,9 +1,9 @@
 #include "platform/gtk/ScriptMessageRouter.h"
 
-#include <exception>
 #include <set>
 
 #include "platform/gtk/FrameRelayScripts.h"
+#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/JscJson.h"
 #include "platform/gtk/ScriptReply.h"
 
@@ -27,13 +27,8 @@ std::optional<FrameInfo> frameFrom(const Json& facts) {
 void callHandler(const MessageHandler& handler, ScriptMessage message, Reply reply) {
     // No exception may unwind into the engine's signal emission; a reply lost to one still
     // answers the page from its destructor.
-    try {
-        handler(std::move(message), std::move(reply));
-    } catch (const std::exception& error) {
-        g_warning("VXOffice: script message handler failed: %s", error.what());
-    } catch (...) {
-        g_warning("VXOffice: script message handler failed");
-    }
+    guardGlibCallback("script message handler",
+                      [&] { handler(std::move(message), std::move(reply)); });
 }
 
 }  // namespace
@@ -53,7 +48,7 @@ ScriptMessageRouter::ScriptMessageRouter(WebKitUserContentManager* manager,
     std::set<std::string> taken = {frame_relay::kHandler};
     for (const auto& handler : handlers) {
         if (!handler.handler || !taken.insert(handler.name).second) {
-            g_warning("VXOffice: message handler \"%s\" left out: its name is already taken",
+            g_warning("message handler \"%s\" left out: its name is already taken",
                       handler.name.c_str());
             continue;
         }

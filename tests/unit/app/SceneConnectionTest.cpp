@@ -54,8 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AppFixture, TheRequestedWindowActivityWinsOverTheRestoredOne) {
     SceneSession session{SceneSession::kApplicationRole, UserActivity::window("pdf/index.html")};
-    auto scene = std::make_shared<Scene>(session, platform_.makeWindow(),
-                                         std::make_shared<SceneDelegate>(scenes_));
+    auto scene =
+        std::make_shared<Scene>(session, platform_.makeWindow(),
+                                std::make_shared<SceneDelegate>(scenes_), platform_.mainQueue());
     ConnectionOptions options{
         {UserActivity{"com.example.other", Json{{"path", "doc/index.html"}}},
          UserActivity::window("lumra/index.html"), UserActivity::window("sheets/index.html")},

@@ -3,13 +3,13 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "IncomingFixture.h"
 #include "core/Files.h"
 #include "fakes/FileKinds.h"
+#include "fakes/RecordingLogger.h"
 #include "webhost/IncomingFolder.h"
 
 namespace vx::test {
@@ -427,13 +427,27 @@ TEST_F(IncomingImportTest, BeforeThePageHasLoadedNothingToOpenShowsNoAlert) {
     EXPECT_THAT(scriptsOf(*host), IsEmpty());
 }
 
+TEST_F(IncomingImportTest, AFailedCopyIsPrintedOnThePlatformsConsole) {
+    auto host = shownController();
+
+    host->openIncoming({folder_ / "home" / "gone.docx", userFile("kept.docx")});
+    platform_.queue().drain();
+
+    const std::string expectedStart =
+        "VXOffice: could not copy file://" + (folder_ / "home").string() + "/gone.docx: ";
+    EXPECT_EQ(platform_.recordingLogger().printed().rfind(expectedStart, 0), 0u)
+        << platform_.recordingLogger().printed();
+    ASSERT_EQ(context_.pendingIncoming.size(), 1u);
+    EXPECT_EQ(context_.pendingIncoming[0]["url"], "/incoming/2_kept.docx");
+}
+
 // --- The folder on its own --------------------------------------------------------------------
 
 class IncomingFolderTest : public IncomingFixture {};
 
 TEST_F(IncomingFolderTest, AFailedCopyIsReportedOnTheConsoleAndGetsNoRecord) {
-    std::ostringstream console;
-    IncomingFolder incoming(incomingDir(), console);
+    RecordingLogger logger;
+    IncomingFolder incoming(incomingDir(), logger);
     auto missing = folder_ / "home" / "my plan.docx";
     auto present = userFile("kept.docx");
 
@@ -444,14 +458,16 @@ TEST_F(IncomingFolderTest, AFailedCopyIsReportedOnTheConsoleAndGetsNoRecord) {
     EXPECT_EQ(import.records[0]["url"], "/incoming/2_kept.docx");
     const std::string expectedStart =
         "VXOffice: could not copy file://" + (folder_ / "home").string() + "/my%20plan.docx: ";
-    EXPECT_EQ(console.str().rfind(expectedStart, 0), 0u) << console.str();
-    EXPECT_GT(console.str().size(), expectedStart.size() + 1);
-    EXPECT_EQ(console.str().back(), '\n');
+    const std::string console = logger.printed();
+    EXPECT_EQ(console.rfind(expectedStart, 0), 0u) << console;
+    EXPECT_GT(console.size(), expectedStart.size() + 1);
+    EXPECT_EQ(console.back(), '\n');
+    EXPECT_EQ(console.find('\n'), console.size() - 1) << "one line";
 }
 
 TEST_F(IncomingFolderTest, TheTargetAppComesFromTheFirstOpenableFileEvenWhenItsCopyFails) {
-    std::ostringstream console;
-    IncomingFolder incoming(incomingDir(), console);
+    RecordingLogger logger;
+    IncomingFolder incoming(incomingDir(), logger);
 
     auto import = incoming.refill({folder_ / "home" / "missing.pptx", userFile("notes.md")});
 
@@ -479,20 +495,20 @@ TEST_F(IncomingFolderTest, AnythingButARegularFileIsAFailedCopy) {
         SCOPED_TRACE(::testing::Message() << c.kind);
         const auto file = folder_ / "kinds" / std::to_string(static_cast<int>(c.kind)) / "a.docx";
         makeFileOfKind(file, c.kind, "body");
-        std::ostringstream console;
+        RecordingLogger console;
 
         auto import = IncomingFolder(incomingDir(), console).refill({file, userFile("kept.md")});
 
         if (c.kind == FileKind::regular) {
             ASSERT_EQ(import.records.size(), 2u);
             EXPECT_EQ(import.records[0]["size"], 4);
-            EXPECT_EQ(console.str(), "");
+            EXPECT_EQ(console.printed(), "");
             continue;
         }
         ASSERT_EQ(import.records.size(), 1u);
         EXPECT_EQ(import.records[0]["name"], "kept.md");
         EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"2_kept.md"});
-        EXPECT_EQ(console.str(),
+        EXPECT_EQ(console.printed(),
                   "VXOffice: could not copy file://" + file.string() + ": " + c.reason + "\n");
     }
 }
@@ -503,7 +519,7 @@ TEST_F(IncomingFolderTest, AFileLargerThanTheBufferIsCopiedPieceByPieceByteForBy
         bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
     }
     const auto file = userFile("big.pdf", bytes);
-    std::ostringstream console;
+    RecordingLogger console;
     int asked = 0;
 
     auto import = IncomingFolder(incomingDir(), console).refill({file}, [&] {
@@ -521,7 +537,7 @@ TEST_F(IncomingFolderTest, AFileLargerThanTheBufferIsCopiedPieceByPieceByteForBy
 
 TEST_F(IncomingFolderTest, AnImportGivenUpMidCopyLeavesNoPartAndNoRecord) {
     const auto file = userFile("big.pdf", std::string(3 * IncomingFolder::kCopyPieceBytes, 'x'));
-    std::ostringstream console;
+    RecordingLogger console;
     int asked = 0;
 
     auto import = IncomingFolder(incomingDir(), console).refill({userFile("a.md"), file}, [&] {
@@ -531,7 +547,7 @@ TEST_F(IncomingFolderTest, AnImportGivenUpMidCopyLeavesNoPartAndNoRecord) {
 
     EXPECT_FALSE(import);
     EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"1_a.md"});
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(console.printed(), "");
 }
 
 }  // namespace
