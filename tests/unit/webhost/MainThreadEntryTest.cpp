@@ -39,6 +39,8 @@ const EntryPoint kEntryPoints[] = {
          r.host.scheme()->start(std::make_shared<FakeSchemeTask>("vxoffice://app/index.html"));
      }},
     {"DocStore::seedSamplesIfNeeded", [](Reach& r) { r.host.store()->seedSamplesIfNeeded(); }},
+    {"DocStore::handle",
+     [](Reach& r) { r.host.store()->handle(Json::object(), std::nullopt, {}); }},
     {"ControllerRegistry::snapshot", [](Reach& r) { r.context.controllers.snapshot(); }},
 };
 
