@@ -1,9 +1,14 @@
 #include "platform/gtk/ScriptMessageRouter.h"
 
+#include <memory>
 #include <set>
+#include <string_view>
+#include <utility>
 
+#include "core/PartedTexts.h"
 #include "platform/gtk/FrameRelayScripts.h"
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/JscJson.h"
 #include "platform/gtk/ScriptReply.h"
 
@@ -31,6 +36,49 @@ void callHandler(const MessageHandler& handler, ScriptMessage message, Reply rep
                       [&] { handler(std::move(message), std::move(reply)); });
 }
 
+using Bytes = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
+
+// The member `name` of a relayed message when it is a string; only its characters are copied.
+std::optional<std::string> stringMember(JSCValue* message, const char* name) {
+    Bytes bytes(jscStringMember(message, name), g_bytes_unref);
+    if (!bytes) return std::nullopt;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return data ? std::string(data, size) : std::string();
+}
+
+bool isTrue(JSCValue* message, const char* name) {
+    g_autoptr(JSCValue) member = jsc_value_object_get_property(message, name);
+    return member && jsc_value_is_boolean(member) && jsc_value_to_boolean(member);
+}
+
+// A relayed message on its way to its handler: the body text is parsed first, perhaps on a
+// worker, then the handler is called on the main thread.
+struct RelayedCall {
+    MessageHandler handler;
+    std::vector<std::string> bodyText;  // in parts
+    std::optional<FrameInfo> frame;
+    std::optional<Json> body;
+    Reply reply;
+
+    void parse() {
+        if (bodyText.size() == 1) {
+            body = parseJson(bodyText.front());
+        } else {
+            std::string whole;
+            for (auto& part : bodyText) whole += std::exchange(part, {});
+            body = parseJson(whole);
+        }
+        bodyText.clear();
+    }
+
+    void deliver() {
+        if (!body) return reply.error(kBadMessageError);
+        if (!frame) return reply.error(kUnknownFrameError);
+        callHandler(handler, ScriptMessage{std::move(*body), std::move(*frame)}, std::move(reply));
+    }
+};
+
 }  // namespace
 
 struct ScriptMessageRouter::Binding {
@@ -41,8 +89,14 @@ struct ScriptMessageRouter::Binding {
 
 ScriptMessageRouter::ScriptMessageRouter(WebKitUserContentManager* manager,
                                          const std::vector<NamedMessageHandler>& handlers,
-                                         GlibMainQueue& queue, std::weak_ptr<const bool> page)
-    : manager_(manager), queue_(queue), page_(std::move(page)) {
+                                         GlibMainQueue& queue, std::weak_ptr<const bool> page,
+                                         WorkQueue& work)
+    : manager_(manager),
+      queue_(queue),
+      page_(std::move(page)),
+      work_(work),
+      relayedInOrder_(queue, work),
+      parts_(std::make_shared<PartedTexts>(queue)) {
     std::vector<std::string> pageNames;
     std::map<std::string, std::vector<std::string>> worldNames;
     std::set<std::string> taken = {frame_relay::kHandler};
@@ -101,24 +155,50 @@ gboolean ScriptMessageRouter::onMessage(WebKitUserContentManager*, JSCValue* mes
 }
 
 void ScriptMessageRouter::deliverRelayed(JSCValue* message, WebKitScriptMessageReply* reply) {
-    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_);
-    auto relayed = jsonFromJsc(message);
-    if (!relayed || !relayed->is_object()) return answer.error(kBadMessageError);
-    auto name = stringMember(*relayed, frame_relay::kNameKey);
+    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_,
+                                   work_, ReplyForm::RelayText, parts_);
+    // The members are read one by one: the body is JSON text already, and only its characters
+    // are copied here, never converted as a whole.
+    if (!jsc_value_is_object(message) || jsc_value_is_array(message)) {
+        return answer.error(kBadMessageError);
+    }
+    if (auto token = stringMember(message, frame_relay::kPullKey)) {
+        // A long answer nobody pulled for long is gone.
+        auto part = parts_->pull(*token);
+        if (!part) return answer.error(Reply::kUnansweredError);
+        return answer.value(std::move(*part));
+    }
+    auto name = stringMember(message, frame_relay::kNameKey);
     auto found = name ? relayed_.find(*name) : relayed_.end();
     if (found == relayed_.end()) return answer.error(kUnknownHandlerError);
-    auto bodyText = stringMember(*relayed, frame_relay::kBodyKey);
-    auto body = bodyText ? parseJson(*bodyText) : std::nullopt;
-    if (!body) return answer.error(kBadMessageError);
-    auto frame = frameFrom(relayed->value(frame_relay::kFrameKey, Json()));
-    if (!frame) return answer.error(kUnknownFrameError);
-    callHandler(found->second, ScriptMessage{std::move(*body), std::move(*frame)},
-                std::move(answer));
+    auto bodyText = stringMember(message, frame_relay::kBodyKey);
+    if (!bodyText) return answer.error(kBadMessageError);
+
+    std::vector<std::string> body;
+    if (auto token = stringMember(message, frame_relay::kPartsKey)) {
+        auto whole =
+            parts_->gather(*token, std::move(*bodyText), isTrue(message, frame_relay::kLastKey));
+        if (!whole) return answer.value("");
+        body = std::move(*whole);
+    } else {
+        body.push_back(std::move(*bodyText));
+    }
+    g_autoptr(JSCValue) facts = jsc_value_object_get_property(message, frame_relay::kFrameKey);
+    auto frame = frameFrom(jsonFromJsc(facts).value_or(Json()));
+
+    std::size_t size = 0;
+    for (const auto& part : body) size += part.size();
+    auto call = std::make_shared<RelayedCall>(RelayedCall{
+        found->second, std::move(body), std::move(frame), std::nullopt, std::move(answer)});
+    relayedInOrder_.add([call] { call->parse(); }, [call] { call->deliver(); },
+                        size > kParsedAtOnceBytes);
 }
 
 void ScriptMessageRouter::deliverFramed(const std::string& name, JSCValue* message,
                                         WebKitScriptMessageReply* reply) {
-    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_);
+    Reply answer =
+        makeScriptReply(reply, jsc_value_get_context(message), queue_, page_, work_,
+                        ReplyForm::Value);
     auto found = framed_.find(name);
     if (found == framed_.end()) return answer.error(kUnknownHandlerError);
     auto envelope = jsonFromJsc(message);
