@@ -1,5 +1,6 @@
 #include "core/PartedTexts.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vx {
@@ -27,6 +28,11 @@ std::vector<std::size_t> partEnds(const std::string& text) {
 
 }  // namespace
 
+PartedTexts::Part PartedTexts::Part::of(std::string text) {
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    return {owned, *owned};
+}
+
 PartedTexts::PartedTexts(MainQueue& main) : main_(main) {}
 
 PartedTexts::~PartedTexts() {
@@ -41,8 +47,8 @@ void PartedTexts::touch(Texts& texts, typename Texts::iterator text) {
         main_.postAfter(kIdleSeconds, [this, &texts, token = text->first] { texts.erase(token); });
 }
 
-std::optional<std::vector<std::string>> PartedTexts::gather(const std::string& token,
-                                                            std::string part, bool last) {
+std::optional<std::vector<PartedTexts::Part>> PartedTexts::gather(const std::string& token,
+                                                                  Part part, bool last) {
     auto text = gathering_.try_emplace(token).first;
     text->second.parts.push_back(std::move(part));
     if (!last) {
@@ -50,7 +56,7 @@ std::optional<std::vector<std::string>> PartedTexts::gather(const std::string& t
         return std::nullopt;
     }
     main_.cancel(text->second.timer);
-    std::vector<std::string> parts = std::move(text->second.parts);
+    std::vector<Part> parts = std::move(text->second.parts);
     gathering_.erase(text);
     return parts;
 }
@@ -59,18 +65,21 @@ PartedTexts::Kept PartedTexts::keep(std::string text) {
     std::string token = std::to_string(nextToken_++);
     std::vector<std::size_t> ends = partEnds(text);
     const std::size_t parts = ends.size();
-    auto kept = kept_.try_emplace(token, Answer{std::move(text), std::move(ends)}).first;
+    auto kept = kept_
+                    .try_emplace(token, Answer{std::make_shared<const std::string>(std::move(text)),
+                                               std::move(ends)})
+                    .first;
     touch(kept_, kept);
     return {std::move(token), parts};
 }
 
-std::optional<std::string> PartedTexts::pull(const std::string& token) {
+std::optional<PartedTexts::Part> PartedTexts::pull(const std::string& token) {
     auto kept = kept_.find(token);
     if (kept == kept_.end()) return std::nullopt;
     Answer& answer = kept->second;
     const std::size_t from = answer.pulled == 0 ? 0 : answer.ends[answer.pulled - 1];
     const std::size_t to = answer.ends[answer.pulled++];
-    std::string part = answer.text.substr(from, to - from);
+    Part part{answer.text, std::string_view(*answer.text).substr(from, to - from)};
     if (answer.pulled == answer.ends.size()) {
         main_.cancel(answer.timer);
         kept_.erase(kept);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +27,18 @@ public:
     PartedTexts(const PartedTexts&) = delete;
     PartedTexts& operator=(const PartedTexts&) = delete;
 
+    // A text held by whatever owns its bytes (a string, the engine's buffer), so that handing it
+    // on copies nothing.
+    struct Part {
+        static Part of(std::string text);
+
+        std::shared_ptr<const void> owner;
+        std::string_view text;
+    };
+
     // Adds `part` to the body gathered under `token` (a page's name for it). With the last part,
     // gives the body's parts in order and forgets them; until then, nothing.
-    std::optional<std::vector<std::string>> gather(const std::string& token, std::string part,
-                                                   bool last);
+    std::optional<std::vector<Part>> gather(const std::string& token, Part part, bool last);
 
     struct Kept {
         std::string token;
@@ -38,19 +47,19 @@ public:
     // Keeps an answer, valid UTF-8, to be pulled in parts.
     Kept keep(std::string text);
     // The next part of the answer kept under `token`; nothing when there is none (all pulled, or
-    // dropped). The answer is let go with its last part.
-    std::optional<std::string> pull(const std::string& token);
+    // dropped). The answer is let go with its last part, which still holds it.
+    std::optional<Part> pull(const std::string& token);
 
     // Texts gathered or kept and not done yet.
     std::size_t size() const { return gathering_.size() + kept_.size(); }
 
 private:
     struct Gathering {
-        std::vector<std::string> parts;
+        std::vector<Part> parts;
         MainQueue::TimerId timer = 0;
     };
     struct Answer {
-        std::string text;
+        std::shared_ptr<const std::string> text;
         std::vector<std::size_t> ends;  // where each part ends
         std::size_t pulled = 0;
         MainQueue::TimerId timer = 0;

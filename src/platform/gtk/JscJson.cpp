@@ -11,12 +11,8 @@ std::optional<Json> jsonFromJsc(JSCValue* value) {
     return parseJson(text);
 }
 
-JSCValue* jscFromText(JSCContext* context, std::string text) {
-    // The bytes are handed over, not copied: the engine converts them once.
-    auto* owned = new std::string(std::move(text));
-    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        owned);
+JSCValue* jscFromText(JSCContext* context, std::string_view text) {
+    g_autoptr(GBytes) bytes = g_bytes_new_static(text.data(), text.size());
     return jsc_value_new_string_from_bytes(context, bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/Json.h"
@@ -14,9 +15,9 @@ namespace vx {
 // A script value as JSON; nothing for undefined or a value JSON cannot express.
 std::optional<Json> jsonFromJsc(JSCValue* value);
 
-// A new script string in `context` (transfer full) that takes over `text`, valid UTF-8, which may
-// hold NUL characters.
-JSCValue* jscFromText(JSCContext* context, std::string text);
+// A new script string in `context` (transfer full) of `text`, valid UTF-8, which may hold NUL
+// characters. The engine copies it once.
+JSCValue* jscFromText(JSCContext* context, std::string_view text);
 
 // A new script value in `context` (transfer full) parsed from JSON text; null when it is not JSON.
 JSCValue* jscFromJsonText(JSCContext* context, const std::string& text);

@@ -36,15 +36,23 @@ void callHandler(const MessageHandler& handler, ScriptMessage message, Reply rep
                       [&] { handler(std::move(message), std::move(reply)); });
 }
 
-using Bytes = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
-
-// The member `name` of a relayed message when it is a string; only its characters are copied.
-std::optional<std::string> stringMember(JSCValue* message, const char* name) {
-    Bytes bytes(jscStringMember(message, name), g_bytes_unref);
+// The member `name` of a relayed message when it is a string, as UTF-8 held where the engine
+// wrote it.
+std::optional<PartedTexts::Part> textMember(JSCValue* message, const char* name) {
+    GBytes* bytes = jscStringMember(message, name);
     if (!bytes) return std::nullopt;
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    return data ? std::string(data, size) : std::string();
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::shared_ptr<const void> owner(bytes, [](const void* held) {
+        g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(held)));
+    });
+    return PartedTexts::Part{std::move(owner), data ? std::string_view(data, size) : ""};
+}
+
+std::optional<std::string> stringMember(JSCValue* message, const char* name) {
+    auto text = textMember(message, name);
+    if (!text) return std::nullopt;
+    return std::string(text->text);
 }
 
 bool isTrue(JSCValue* message, const char* name) {
@@ -52,21 +60,34 @@ bool isTrue(JSCValue* message, const char* name) {
     return member && jsc_value_is_boolean(member) && jsc_value_to_boolean(member);
 }
 
+// The next part of a long answer, straight from where it is kept.
+void answerPull(PartedTexts& parts, const std::string& token, JSCContext* context,
+                WebKitScriptMessageReply* reply) {
+    auto part = parts.pull(token);
+    // An answer nobody pulled for long is gone.
+    if (!part) {
+        webkit_script_message_reply_return_error_message(reply, Reply::kUnansweredError);
+        return;
+    }
+    g_autoptr(JSCValue) text = jscFromText(context, part->text);
+    webkit_script_message_reply_return_value(reply, text);
+}
+
 // A relayed message on its way to its handler: the body text is parsed first, perhaps on a
 // worker, then the handler is called on the main thread.
 struct RelayedCall {
     MessageHandler handler;
-    std::vector<std::string> bodyText;  // in parts
+    std::vector<PartedTexts::Part> bodyText;
     std::optional<FrameInfo> frame;
     std::optional<Json> body;
     Reply reply;
 
     void parse() {
         if (bodyText.size() == 1) {
-            body = parseJson(bodyText.front());
+            body = parseJson(bodyText.front().text);
         } else {
             std::string whole;
-            for (auto& part : bodyText) whole += std::exchange(part, {});
+            for (const auto& part : bodyText) whole += part.text;
             body = parseJson(whole);
         }
         bodyText.clear();
@@ -155,26 +176,24 @@ gboolean ScriptMessageRouter::onMessage(WebKitUserContentManager*, JSCValue* mes
 }
 
 void ScriptMessageRouter::deliverRelayed(JSCValue* message, WebKitScriptMessageReply* reply) {
+    // The members are read one by one: the body is JSON text already, and only its characters
+    // are taken here, never converted as a whole.
+    const bool isObject = jsc_value_is_object(message) && !jsc_value_is_array(message);
+    if (isObject) {
+        if (auto token = stringMember(message, frame_relay::kPullKey)) {
+            return answerPull(*parts_, *token, jsc_value_get_context(message), reply);
+        }
+    }
     Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_,
                                    work_, ReplyForm::RelayText, parts_);
-    // The members are read one by one: the body is JSON text already, and only its characters
-    // are copied here, never converted as a whole.
-    if (!jsc_value_is_object(message) || jsc_value_is_array(message)) {
-        return answer.error(kBadMessageError);
-    }
-    if (auto token = stringMember(message, frame_relay::kPullKey)) {
-        // A long answer nobody pulled for long is gone.
-        auto part = parts_->pull(*token);
-        if (!part) return answer.error(Reply::kUnansweredError);
-        return answer.value(std::move(*part));
-    }
+    if (!isObject) return answer.error(kBadMessageError);
     auto name = stringMember(message, frame_relay::kNameKey);
     auto found = name ? relayed_.find(*name) : relayed_.end();
     if (found == relayed_.end()) return answer.error(kUnknownHandlerError);
-    auto bodyText = stringMember(message, frame_relay::kBodyKey);
+    auto bodyText = textMember(message, frame_relay::kBodyKey);
     if (!bodyText) return answer.error(kBadMessageError);
 
-    std::vector<std::string> body;
+    std::vector<PartedTexts::Part> body;
     if (auto token = stringMember(message, frame_relay::kPartsKey)) {
         auto whole =
             parts_->gather(*token, std::move(*bodyText), isTrue(message, frame_relay::kLastKey));
@@ -187,7 +206,7 @@ void ScriptMessageRouter::deliverRelayed(JSCValue* message, WebKitScriptMessageR
     auto frame = frameFrom(jsonFromJsc(facts).value_or(Json()));
 
     std::size_t size = 0;
-    for (const auto& part : body) size += part.size();
+    for (const auto& part : body) size += part.text.size();
     auto call = std::make_shared<RelayedCall>(RelayedCall{
         found->second, std::move(body), std::move(frame), std::nullopt, std::move(answer)});
     relayedInOrder_.add([call] { call->parse(); }, [call] { call->deliver(); },

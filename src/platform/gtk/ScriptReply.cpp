@@ -48,20 +48,19 @@ private:
         JSCContext* context = context_.get();
         const bool text = answer.kind == AnswerText::Kind::Text;
         if (form_ == ReplyForm::Value) {
-            return text ? jscFromText(context, std::move(answer.text))
-                        : jscFromJsonText(context, answer.text);
+            return text ? jscFromText(context, answer.text) : jscFromJsonText(context, answer.text);
         }
         if (answer.text.size() <= PartedTexts::kPartBytes) {
-            if (text) return jscFromText(context, std::move(answer.text));
-            return jscObject(context, {{frame_relay::kAnswerJsonKey,
-                                        jscFromText(context, std::move(answer.text))}});
+            if (text) return jscFromText(context, answer.text);
+            return jscObject(context,
+                             {{frame_relay::kAnswerJsonKey, jscFromText(context, answer.text)}});
         }
         auto parts = parts_.lock();
         // Without them the web view is gone, and nobody waits.
         if (!parts) return jsc_value_new_null(context);
         PartedTexts::Kept kept = parts->keep(std::move(answer.text));
         return jscObject(context,
-                         {{frame_relay::kPartsKey, jscFromText(context, std::move(kept.token))},
+                         {{frame_relay::kPartsKey, jscFromText(context, kept.token)},
                           {frame_relay::kAnswerCountKey,
                            jsc_value_new_number(context, static_cast<double>(kept.parts))},
                           {frame_relay::kAnswerTextKey, jsc_value_new_boolean(context, text)}});

@@ -20,11 +20,26 @@ protected:
     std::vector<std::string> pullAll(const PartedTexts::Kept& kept) {
         std::vector<std::string> parts;
         for (std::size_t i = 0; i < kept.parts; ++i) {
-            auto part = texts->pull(kept.token);
+            auto part = pulled(kept.token);
             if (!part) break;
             parts.push_back(std::move(*part));
         }
         return parts;
+    }
+
+    std::optional<std::string> pulled(const std::string& token) {
+        auto part = texts->pull(token);
+        if (!part) return std::nullopt;
+        return std::string(part->text);
+    }
+
+    std::optional<std::vector<std::string>> gathered(const std::string& token, std::string part,
+                                                     bool last) {
+        auto parts = texts->gather(token, PartedTexts::Part::of(std::move(part)), last);
+        if (!parts) return std::nullopt;
+        std::vector<std::string> out;
+        for (const auto& each : *parts) out.emplace_back(each.text);
+        return out;
     }
 
     test::ManualClock clock;
@@ -33,14 +48,14 @@ protected:
 };
 
 TEST_F(PartedTextsTest, BodiesAreGatheredPartByPartUnderTheirTokens) {
-    EXPECT_EQ(texts->gather("a", "[1,", false), std::nullopt);
-    EXPECT_EQ(texts->gather("b", "\"x", false), std::nullopt);
-    EXPECT_EQ(texts->gather("a", "2", false), std::nullopt);
-    EXPECT_EQ(texts->gather("b", "\"", true), (std::vector<std::string>{"\"x", "\""}));
-    EXPECT_EQ(texts->gather("a", "]", true), (std::vector<std::string>{"[1,", "2", "]"}));
+    EXPECT_EQ(gathered("a", "[1,", false), std::nullopt);
+    EXPECT_EQ(gathered("b", "\"x", false), std::nullopt);
+    EXPECT_EQ(gathered("a", "2", false), std::nullopt);
+    EXPECT_EQ(gathered("b", "\"", true), (std::vector<std::string>{"\"x", "\""}));
+    EXPECT_EQ(gathered("a", "]", true), (std::vector<std::string>{"[1,", "2", "]"}));
     EXPECT_EQ(texts->size(), 0u);
     // A token that is done starts afresh.
-    EXPECT_EQ(texts->gather("a", "{}", true), std::vector<std::string>{"{}"});
+    EXPECT_EQ(gathered("a", "{}", true), std::vector<std::string>{"{}"});
 }
 
 // Every part is whole UTF-8, even where a character straddles the part size.
@@ -60,37 +75,37 @@ TEST_F(PartedTextsTest, AnswersArePulledInPartsOfWholeCharacters) {
             joined += part;
         }
         EXPECT_EQ(joined, text);
-        EXPECT_EQ(texts->pull(kept.token), std::nullopt) << "kept after its last part";
+        EXPECT_EQ(pulled(kept.token), std::nullopt) << "kept after its last part";
     }
     EXPECT_EQ(texts->size(), 0u);
-    EXPECT_EQ(texts->pull("never kept"), std::nullopt);
+    EXPECT_EQ(pulled("never kept"), std::nullopt);
 }
 
 TEST_F(PartedTextsTest, TextsLeftAloneAreDroppedAndTouchedOnesKept) {
-    PartedTexts::Kept pulled = texts->keep(std::string(3 * kPart, 'x'));
+    PartedTexts::Kept busy = texts->keep(std::string(3 * kPart, 'x'));
     PartedTexts::Kept idle = texts->keep(std::string(2 * kPart, 'y'));
-    texts->gather("gathered", "[", false);
-    texts->gather("idle", "[", false);
+    gathered("gathered", "[", false);
+    gathered("idle", "[", false);
 
     main.advance(PartedTexts::kIdleSeconds - 1);
-    ASSERT_TRUE(texts->pull(pulled.token));
-    texts->gather("gathered", "1", false);
+    ASSERT_TRUE(pulled(busy.token));
+    gathered("gathered", "1", false);
     main.advance(2);
 
-    EXPECT_EQ(texts->pull(idle.token), std::nullopt);
-    EXPECT_EQ(texts->gather("idle", "]", true), std::vector<std::string>{"]"});
-    EXPECT_EQ(texts->gather("gathered", "]", true), (std::vector<std::string>{"[", "1", "]"}));
-    EXPECT_EQ(texts->pull(pulled.token), std::string(kPart, 'x'));
+    EXPECT_EQ(pulled(idle.token), std::nullopt);
+    EXPECT_EQ(gathered("idle", "]", true), std::vector<std::string>{"]"});
+    EXPECT_EQ(gathered("gathered", "]", true), (std::vector<std::string>{"[", "1", "]"}));
+    EXPECT_EQ(pulled(busy.token), std::string(kPart, 'x'));
 
     main.advance(PartedTexts::kIdleSeconds);
-    EXPECT_EQ(texts->pull(pulled.token), std::nullopt);
+    EXPECT_EQ(pulled(busy.token), std::nullopt);
     EXPECT_EQ(texts->size(), 0u);
     EXPECT_EQ(main.pendingTimers(), 0u);
 }
 
 TEST_F(PartedTextsTest, NoWaitOutlivesTheTexts) {
     texts->keep(std::string(2 * kPart, 'x'));
-    texts->gather("a", "[", false);
+    gathered("a", "[", false);
     EXPECT_EQ(main.pendingTimers(), 2u);
     texts.reset();
     EXPECT_EQ(main.pendingTimers(), 0u);
