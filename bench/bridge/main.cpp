@@ -121,8 +121,9 @@ struct HostWindow {
 };
 
 HostWindow openHostWindow(vx::AppContext& context) {
-    HostWindow opened{vx::WebViewController::create(context, std::nullopt),
-                      std::make_unique<vx::GtkDesktopWindow>(nullptr)};
+    HostWindow opened{
+        vx::WebViewController::create(context, std::nullopt),
+        std::make_unique<vx::GtkDesktopWindow>(nullptr, context.platform.mainQueue())};
     opened.host->loadView();
     opened.window->setDefaultSize({800, 600});
     opened.window->setContent(*opened.host->webView());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/MainQueue.h"
+#include "core/ThreadCheck.h"
 #include "core/WorkQueue.h"
 
 namespace vx {
@@ -59,6 +60,7 @@ OrderedDelivery::~OrderedDelivery() {
 
 void OrderedDelivery::add(std::function<void()> prepare, std::function<void()> deliver,
                           bool elsewhere) {
+    VX_MAIN_THREAD_ONLY(state_->main);
     auto piece = std::make_shared<Piece>(Piece{std::move(deliver)});
     state_->pieces.push_back(piece);
     if (!elsewhere) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/ThreadCheck.h"
+
 namespace vx {
 
 namespace {
@@ -49,6 +51,7 @@ void PartedTexts::touch(Texts& texts, typename Texts::iterator text) {
 
 std::optional<std::vector<PartedTexts::Part>> PartedTexts::gather(const std::string& token,
                                                                   Part part, bool last) {
+    VX_MAIN_THREAD_ONLY(main_);
     auto text = gathering_.try_emplace(token).first;
     text->second.parts.push_back(std::move(part));
     if (!last) {
@@ -62,6 +65,7 @@ std::optional<std::vector<PartedTexts::Part>> PartedTexts::gather(const std::str
 }
 
 PartedTexts::Kept PartedTexts::keep(std::string text) {
+    VX_MAIN_THREAD_ONLY(main_);
     std::string token = std::to_string(nextToken_++);
     std::vector<std::size_t> ends = partEnds(text);
     const std::size_t parts = ends.size();
@@ -74,6 +78,7 @@ PartedTexts::Kept PartedTexts::keep(std::string text) {
 }
 
 std::optional<PartedTexts::Part> PartedTexts::pull(const std::string& token) {
+    VX_MAIN_THREAD_ONLY(main_);
     auto kept = kept_.find(token);
     if (kept == kept_.end()) return std::nullopt;
     Answer& answer = kept->second;

@@ -167,11 +167,14 @@ void ScriptMessageRouter::listen(const std::string& name, const char* world, boo
 gboolean ScriptMessageRouter::onMessage(WebKitUserContentManager*, JSCValue* message,
                                         WebKitScriptMessageReply* reply, gpointer data) {
     auto* binding = static_cast<Binding*>(data);
-    if (binding->relayed) {
-        binding->router->deliverRelayed(message, reply);
-    } else {
-        binding->router->deliverFramed(binding->name, message, reply);
-    }
+    // A reply made before a failure answers the page from its destructor.
+    guardGlibCallback("script message", [&] {
+        if (binding->relayed) {
+            binding->router->deliverRelayed(message, reply);
+        } else {
+            binding->router->deliverFramed(binding->name, message, reply);
+        }
+    });
     return TRUE;
 }
 
