@@ -187,8 +187,8 @@ void ScriptMessageRouter::deliverRelayed(JSCValue* message, WebKitScriptMessageR
             return answerPull(*parts_, *token, jsc_value_get_context(message), reply);
         }
     }
-    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_,
-                                   work_, ReplyForm::RelayText, parts_);
+    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_, work_,
+                                   ReplyForm::RelayText, parts_);
     if (!isObject) return answer.error(kBadMessageError);
     auto name = stringMember(message, frame_relay::kNameKey);
     auto found = name ? relayed_.find(*name) : relayed_.end();
@@ -218,9 +218,8 @@ void ScriptMessageRouter::deliverRelayed(JSCValue* message, WebKitScriptMessageR
 
 void ScriptMessageRouter::deliverFramed(const std::string& name, JSCValue* message,
                                         WebKitScriptMessageReply* reply) {
-    Reply answer =
-        makeScriptReply(reply, jsc_value_get_context(message), queue_, page_, work_,
-                        ReplyForm::Value);
+    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_, work_,
+                                   ReplyForm::Value);
     auto found = framed_.find(name);
     if (found == framed_.end()) return answer.error(kUnknownHandlerError);
     auto envelope = jsonFromJsc(message);
