@@ -1,7 +1,9 @@
 // Round trips of a page's "db" get and put through the real page bridge (page shim, frame relay,
 // dispatcher, documents store), against a bare engine reply handler that answers at once and
-// against IndexedDB in the same engine, measured in one run. Prints medians, 99th percentiles and
-// their ratios. Run under xvfb-run.
+// against IndexedDB in the same engine, measured in one run. Then a second window's "db" round
+// trips while a first window puts large records and lists a large store, against the same
+// window's round trips while the first is idle. Prints medians, 99th percentiles and their
+// ratios. Run under xvfb-run.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -33,10 +35,16 @@ namespace fs = std::filesystem;
 constexpr int kRounds = 2000;
 constexpr double kGiveUpSeconds = 600;
 constexpr const char* kBareHandler = "vxBare";
+// What the first of two windows does while the second probes.
+constexpr int kPutMiB = 100;
+constexpr int kPuts = 2;
+constexpr int kListMiB = 20;
+constexpr int kLists = 20;
 
 struct Stats {
     double median = 0;
     double p99 = 0;
+    double max = 0;
 };
 
 // Nearest-rank percentiles.
@@ -47,7 +55,7 @@ Stats statsOf(std::vector<double> samples) {
         auto index = static_cast<std::size_t>(percent / 100.0 * samples.size() + 0.999999) - 1;
         return samples[std::min(index, samples.size() - 1)];
     };
-    return {rank(50), rank(99)};
+    return {rank(50), rank(99), samples.back()};
 }
 
 // The engine's own reply handler, with nothing of ours in between: answers "ok" at once.
@@ -68,10 +76,12 @@ void addBareHandler(vx::WebView& view) {
                                                                            nullptr);
 }
 
-// Loads `path` and waits for the page's samples.
-std::optional<vx::Json> measure(vx::GtkPlatform& platform, vx::WebView& view,
-                                const std::string& path) {
+void loadPage(vx::WebView& view, const std::string& path) {
     view.load("vxoffice://app/" + path, 60);
+}
+
+// Waits for the page's samples.
+std::optional<vx::Json> resultOf(vx::GtkPlatform& platform, vx::WebView& view) {
     std::optional<vx::Json> result;
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::milliseconds(static_cast<long>(kGiveUpSeconds * 1000));
@@ -90,8 +100,88 @@ std::optional<vx::Json> measure(vx::GtkPlatform& platform, vx::WebView& view,
     return result;
 }
 
+// Loads `path` and waits for the page's samples.
+std::optional<vx::Json> measure(vx::GtkPlatform& platform, vx::WebView& view,
+                                const std::string& path) {
+    loadPage(view, path);
+    return resultOf(platform, view);
+}
+
+bool finished(const std::optional<vx::Json>& result) {
+    if (result && !result->contains("error")) return true;
+    std::fprintf(stderr, "the page did not finish: %s\n",
+                 result ? result->dump().c_str() : "no answer");
+    return false;
+}
+
+// A window with a page host of its own, as the program makes one per document.
+struct HostWindow {
+    std::shared_ptr<vx::WebViewController> host;
+    std::unique_ptr<vx::GtkDesktopWindow> window;
+};
+
+HostWindow openHostWindow(vx::AppContext& context) {
+    HostWindow opened{
+        vx::WebViewController::create(context, std::nullopt),
+        std::make_unique<vx::GtkDesktopWindow>(nullptr, context.platform.mainQueue())};
+    opened.host->loadView();
+    opened.window->setDefaultSize({800, 600});
+    opened.window->setContent(*opened.host->webView());
+    opened.window->present();
+    return opened;
+}
+
+// The second window's round trips by what the first window was doing while each ran: a sample
+// that overlaps a busy phase counts for it, one that lies inside an idle phase counts as idle.
+struct TwoWindowSamples {
+    std::vector<double> idle;
+    std::vector<double> put;
+    std::vector<double> list;
+};
+
+TwoWindowSamples sortByPhase(const vx::Json& probe, const vx::Json& load) {
+    TwoWindowSamples sorted;
+    for (const auto& sample : probe.at("samples")) {
+        const double from = sample.at(0).get<double>();
+        const double ms = sample.at(1).get<double>();
+        const double to = from + ms;
+        bool put = false;
+        bool list = false;
+        bool idle = false;
+        for (const auto& phase : load.at("phases")) {
+            const double phaseFrom = phase.at("from").get<double>();
+            const double phaseTo = phase.at("to").get<double>();
+            const std::string name = phase.at("name").get<std::string>();
+            if (name == "idle") {
+                idle = idle || (from >= phaseFrom && to <= phaseTo);
+            } else if (from < phaseTo && to > phaseFrom) {
+                (name == "put" ? put : list) = true;
+            }
+        }
+        if (put) {
+            sorted.put.push_back(ms);
+        } else if (list) {
+            sorted.list.push_back(ms);
+        } else if (idle) {
+            sorted.idle.push_back(ms);
+        }
+    }
+    return sorted;
+}
+
+double phaseSeconds(const vx::Json& load, const std::string& name) {
+    double total = 0;
+    for (const auto& phase : load.at("phases")) {
+        if (phase.at("name") == name) {
+            total += (phase.at("to").get<double>() - phase.at("from").get<double>()) / 1000;
+        }
+    }
+    return total;
+}
+
 void printLine(const char* name, const Stats& stats) {
-    std::printf("%-44s median %8.3f ms   p99 %8.3f ms\n", name, stats.median, stats.p99);
+    std::printf("%-44s median %8.3f ms   p99 %8.3f ms   max %9.3f ms\n", name, stats.median,
+                stats.p99, stats.max);
 }
 
 void printRatio(const char* name, const Stats& over, const Stats& under) {
@@ -145,15 +235,27 @@ int main() {
 
     twin.reset();
     host.reset();
+
+    // Two windows: the second probes with small gets from before the first starts its work until
+    // after it has ended.
+    auto busy = openHostWindow(context);
+    auto probing = openHostWindow(context);
+    loadPage(*probing.host->webView(), "bench/bridge.html?mode=probe");
+    const std::string load = "bench/bridge.html?mode=load&putMiB=" + std::to_string(kPutMiB) +
+                             "&puts=" + std::to_string(kPuts) +
+                             "&listMiB=" + std::to_string(kListMiB) +
+                             "&lists=" + std::to_string(kLists);
+    auto loadResult = measure(platform, *busy.host->webView(), load);
+    probing.host->webView()->evaluate("window.__vxBenchStop = true");
+    auto probeResult = resultOf(platform, *probing.host->webView());
+    busy = {};
+    probing = {};
+
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 
-    for (const auto* result : {&samples, &echo}) {
-        if (!*result || (*result)->contains("error")) {
-            std::fprintf(stderr, "the page did not finish: %s\n",
-                         *result ? (*result)->dump().c_str() : "no answer");
-            return 1;
-        }
+    for (const auto* result : {&samples, &echo, &loadResult, &probeResult}) {
+        if (!finished(*result)) return 1;
     }
     auto stats = [&](const vx::Json& from, const char* kind) {
         return statsOf(from.at("samples").at(kind).get<std::vector<double>>());
@@ -181,5 +283,23 @@ int main() {
     printRatio("relayed echo / bare handler", relayEcho, bare);
     printRatio("bridge get / IndexedDB get", bridgeGet, idbGet);
     printRatio("bridge put / IndexedDB put", bridgePut, idbPut);
+
+    const TwoWindowSamples second = sortByPhase(*probeResult, *loadResult);
+    const Stats idle = statsOf(second.idle);
+    const Stats duringPut = statsOf(second.put);
+    const Stats duringList = statsOf(second.list);
+    std::printf("\nA second window's db get while the first window works\n");
+    std::printf(
+        "first window: %d puts of %d MiB in %.1f s; %d listings of a %d MiB store in %.1f s\n",
+        kPuts, kPutMiB, phaseSeconds(*loadResult, "put"), kLists, kListMiB,
+        phaseSeconds(*loadResult, "list"));
+    std::printf("samples: idle %zu, during puts %zu, during listings %zu\n", second.idle.size(),
+                second.put.size(), second.list.size());
+    printLine("second window, first idle", idle);
+    printLine("second window, first putting", duringPut);
+    printLine("second window, first listing", duringList);
+    std::printf("Ratios\n");
+    printRatio("second window: first putting / first idle", duringPut, idle);
+    printRatio("second window: first listing / first idle", duringList, idle);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "core/Files.h"
 #include "core/PrivateFolders.h"
@@ -22,6 +23,14 @@ std::string textMember(const Json& body, std::string_view key) {
 bool changesTheDisk(std::string_view act) {
     return act == "put" || act == "del" || act == "srcBegin" || act == "srcAppend" ||
            act == "srcEnd";
+}
+
+// The member as text, moved out of the body: a record or a blob's part may be large, and the
+// main thread only hands it on.
+std::optional<std::string> takeString(Json& body, std::string_view key) {
+    auto member = body.find(key);
+    if (member == body.end() || !member->is_string()) return std::nullopt;
+    return std::move(member->get_ref<std::string&>());
 }
 
 }  // namespace
@@ -102,8 +111,8 @@ void DocStore::handle(Json body, std::optional<OfficeApp> app, Reply reply) {
         request.act = textMember(body, "act");
         request.store = textMember(body, "store");
         request.key = textMember(body, "key");
-        request.json = stringMember(body, "json");
-        request.b64 = stringMember(body, "b64");
+        request.json = takeString(body, "json");
+        request.b64 = takeString(body, "b64");
         if (auto named = stringMember(body, "app")) {
             if (auto namedApp = officeAppFromRawValue(*named)) app = namedApp;
         }
@@ -116,7 +125,7 @@ void DocStore::handle(Json body, std::optional<OfficeApp> app, Reply reply) {
                   request = std::move(request)] {
         if (acts->closed() && !changesTheDisk(request.act)) return;
         Result<std::string> answer = acts->perform(request);
-        acts->post([answer = std::move(answer), waiting, id] {
+        acts->post([answer = std::move(answer), waiting, id]() mutable {
             auto open = waiting.lock();
             if (!open) return;
             auto found = open->replies.find(id);
@@ -124,7 +133,7 @@ void DocStore::handle(Json body, std::optional<OfficeApp> app, Reply reply) {
             Reply pending = std::move(found->second);
             open->replies.erase(found);
             if (answer.ok()) {
-                pending.value(Json(answer.value()));
+                pending.value(Json(std::move(answer).value()));
             } else {
                 pending.error(answer.error());
             }

@@ -1,5 +1,7 @@
 #include "core/Utf8.h"
 
+#include <cstring>
+
 namespace vx {
 
 namespace {
@@ -9,8 +11,23 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
-    return forEachUtf8Part(text,
-                           [](std::string_view, UChar32 codePoint) { return codePoint >= 0; });
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t length = text.size();
+    std::size_t offset = 0;
+    while (offset < length) {
+        // Runs of ASCII, the bulk of most texts, eight bytes at a time.
+        std::uint64_t word;
+        while (length - offset >= sizeof word) {
+            std::memcpy(&word, bytes + offset, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            offset += sizeof word;
+        }
+        if (offset == length) break;
+        UChar32 codePoint;
+        U8_NEXT(bytes, offset, length, codePoint);
+        if (codePoint < 0) return false;
+    }
+    return true;
 }
 
 std::string repairedUtf8(std::string_view bytes) {

@@ -175,5 +175,60 @@ TEST_F(BridgeRecordsTest, CallsReachTheStoresOfTheAppTheyName) {
     EXPECT_EQ(recordFiles("orb", "items"), std::vector<std::string>{"l1.json"});
 }
 
+// Long records cross in parts both ways, and the calls posted right after a long one still reach
+// the store after it.
+TEST_F(BridgeRecordsTest, LongRecordsAndListingsArriveWhole) {
+    // Characters of one to four bytes, separators, quotes and escapes, over several parts.
+    std::string text;
+    while (text.size() < (3u << 20)) {
+        text += "\xC3\xA9 \u2028 \u2029 \xE4\xB8\xAD \xF0\x9F\x98\x80 \"quoted\" \\ \n\t x";
+    }
+    const std::string record = Json{{"title", "Long"}, {"body", text}}.dump();
+    const std::string shortRecord = R"("short")";
+    Json listing = Json::array();
+    std::vector<std::string> listed;
+    for (int i = 0; i < 8; ++i) {
+        listed.push_back(
+            Json{{"n", i}, {"body", std::string(1u << 20, static_cast<char>('a' + i))}}.dump());
+        listing.push_back(Json{{"call", db("put", {{"app", "sheets"},
+                                                   {"store", "books"},
+                                                   {"key", "r" + std::to_string(i)},
+                                                   {"json", listed.back()}})}});
+    }
+    const Json doc = {{"app", "doc"}, {"store", "docs"}};
+    auto with = [&doc](Json fields) {
+        fields.update(doc);
+        return fields;
+    };
+
+    Json results = runSteps(Json::array({
+        Json{{"call", db("put", with({{"key", "long"}, {"json", record}}))}},
+        Json{{"call", db("get", with({{"key", "long"}}))}},
+        Json{{"calls", Json::array({db("put", with({{"key", "order"}, {"json", record}})),
+                                    db("put", with({{"key", "order"}, {"json", shortRecord}})),
+                                    db("get", with({{"key", "order"}}))})}},
+    }));
+    ASSERT_TRUE(results.is_array() && results.size() == 3) << results.dump().substr(0, 500);
+    EXPECT_EQ(results[0], ok());
+    EXPECT_TRUE(results[1] == value(record)) << "the long record came back changed";
+    EXPECT_EQ(results[2], Json::array({ok(), ok(), value(shortRecord)}));
+    EXPECT_TRUE(readWholeFile(storeFolder("doc", "docs") / "long.json") == record);
+    EXPECT_EQ(readWholeFile(storeFolder("doc", "docs") / "order.json"), shortRecord);
+
+    listing.push_back(Json{{"call", db("all", {{"app", "sheets"}, {"store", "books"}})}});
+    results = runSteps(listing);
+    ASSERT_TRUE(results.is_array() && results.size() == listing.size())
+        << results.dump().substr(0, 500);
+    const std::string all = results.back().value("value", std::string());
+    std::size_t expectedSize = 2 + listed.size() - 1;
+    for (const auto& entry : listed) {
+        expectedSize += entry.size();
+        EXPECT_NE(all.find(entry), std::string::npos) << "a record is missing from the listing";
+    }
+    EXPECT_EQ(all.size(), expectedSize);
+    EXPECT_EQ(all.front(), '[');
+    EXPECT_EQ(all.back(), ']');
+}
+
 }  // namespace
 }  // namespace vx::e2e

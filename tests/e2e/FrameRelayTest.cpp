@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,14 @@ protected:
         return {name, world, [this](ScriptMessage message, Reply reply) {
                     received.push_back(message);
                     if (boolMember(message.body, "fail")) return reply.error("Refused");
+                    if (message.body.contains("answer")) {
+                        Json answer = message.body["answer"];
+                        if (!boolMember(message.body, "offMain")) return reply.value(answer);
+                        std::thread([reply = std::move(reply), answer]() mutable {
+                            reply.value(answer);
+                        }).detach();
+                        return;
+                    }
                     if (boolMember(message.body, "answerOffMain")) {
                         std::thread([reply = std::move(reply)]() mutable {
                             reply.value("from another thread");
@@ -153,6 +162,103 @@ TEST_F(FrameRelayTest, HandlerOfNamedWorldHearsItsFramesOnly) {
                              "typeof (window.webkit && "
                              "window.webkit.messageHandlers.vxWorldProbe)");
     EXPECT_EQ(fromPage.result, Json("undefined"));
+}
+
+// The page's own spelling of a long text (relay-values.html, __vxLong).
+std::string longText(int parity) {
+    std::string text(100000 + parity, 'x');
+    for (int i = 0; i < 550000; ++i) text += "\xF0\x9F\x98\x80";
+    return text + "end";
+}
+
+TEST_F(FrameRelayTest, ValuesCrossBothWaysUnchanged) {
+    openWithHandlers("test/relay-values.html?run=values", {recorder("vx")});
+    auto result = pageResult(*shown.view, 90);
+    ASSERT_TRUE(result) << "the page never reported";
+    ASSERT_FALSE(result->contains("error")) << result->dump();
+
+    const Json& values = (*result)["values"];
+    const Json& answers = (*result)["answers"];
+    ASSERT_EQ(answers.size(), values.size());
+    Json handed = Json::array();
+    for (const auto& message : received) {
+        if (stringMember(message.body, "role") == "value") handed.push_back(message.body["answer"]);
+    }
+    EXPECT_EQ(handed, values) << "the handler got other values than the page sent";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(answers[i], (Json{{"value", values[i]}})) << values[i].dump();
+        EXPECT_EQ((*result)["same"][i], true)
+            << "the page got another value back for " << values[i].dump();
+    }
+    for (const char* role : {"long-text", "long-list", "off-main", "long-off-main"}) {
+        EXPECT_EQ((*result)["large"][role], true) << role;
+    }
+    // A body of a lone surrogate is no JSON the program reads.
+    EXPECT_EQ((*result)["lone"], (Json{{"error", "Bad message"}}));
+}
+
+// Long bodies cross in parts; the calls posted after one still reach the handler after it.
+TEST_F(FrameRelayTest, CallsReachTheHandlerInTheOrderThePagePostedThem) {
+    openWithHandlers("test/relay-values.html?run=order", {recorder("vx")});
+    auto result = pageResult(*shown.view, 90);
+    ASSERT_TRUE(result) << "the page never reported";
+    ASSERT_FALSE(result->contains("error")) << result->dump();
+    EXPECT_EQ((*result)["echoed"], Json::array({true, true, true, true, true}));
+
+    std::vector<std::string> roles;
+    for (const auto& message : received) {
+        roles.push_back(stringMember(message.body, "role").value_or("?"));
+    }
+    ASSERT_EQ(roles,
+              (std::vector<std::string>{"long-1", "short-1", "short-2", "long-2", "short-3"}));
+    // Compared without printing megabytes on a failure.
+    EXPECT_TRUE(received[0].body["data"] == longText(0)) << "the first long body changed";
+    EXPECT_TRUE(received[3].body["data"] == longText(1)) << "the second long body changed";
+}
+
+// Each web view's messages wait only for their own: a short call of a second view is handled
+// while the first view's long body is still on its way.
+TEST_F(FrameRelayTest, SecondWebViewIsAnsweredWhileTheFirstSendsALongBody) {
+    std::vector<std::string> handled;
+    auto logging = [&handled](const std::string& view) {
+        return NamedMessageHandler{
+            "vx", {}, [&handled, view](ScriptMessage message, Reply reply) {
+                handled.push_back(view + " " + stringMember(message.body, "role").value_or("?"));
+                reply.value(Json(message.body.value("data", std::string()).size()));
+            }};
+    };
+    const std::string ready = "document.readyState === 'complete' && !!window.__vxPost";
+    openWithHandlers("test/relay-values.html", {logging("first")});
+    WebViewConfiguration configuration;
+    configuration.schemeHandler = scheme;
+    configuration.messageHandlers = {logging("second")};
+    ShownView second = show(std::move(configuration));
+    second.view->load(pageUrl("test/relay-values.html"), 60);
+    for (WebView* view :
+         {static_cast<WebView*>(shown.view.get()), static_cast<WebView*>(second.view.get())}) {
+        ASSERT_TRUE(waitFor([&] {
+            return evaluate(*view, "!!(" + ready + ")").result == Json(true);
+        })) << "a page never got ready";
+    }
+
+    // The evaluation ends after the page has started posting.
+    evaluate(*shown.view,
+             "window.__vxAnswer = null; window.__vxPost({role: 'long', data: "
+             "window.__vxLong(0).repeat(8)}).then((answer) => { window.__vxAnswer = answer; }); "
+             "true");
+    evaluate(*second.view,
+             "window.__vxAnswer = null; window.__vxPost({role: 'short'}).then((answer) => { "
+             "window.__vxAnswer = answer; }); true");
+    auto answered = [this](WebView& view) {
+        return waitFor(
+            [&] { return evaluate(view, "window.__vxAnswer !== null").result == Json(true); });
+    };
+    ASSERT_TRUE(answered(*second.view));
+    ASSERT_TRUE(answered(*shown.view));
+    EXPECT_EQ(handled, (std::vector<std::string>{"second short", "first long"}));
+    EXPECT_EQ(evaluate(*second.view, "window.__vxAnswer").result, (Json{{"value", 0}}));
+    EXPECT_EQ(evaluate(*shown.view, "window.__vxAnswer").result,
+              (Json{{"value", longText(0).size() * 8}}));
 }
 
 }  // namespace

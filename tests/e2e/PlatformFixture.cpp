@@ -23,7 +23,8 @@ ShownView PlatformFixture::show(WebViewConfiguration configuration) {
     ShownView shown;
     shown.window = std::make_unique<GtkDesktopWindow>(nullptr, platform.mainQueue());
     shown.view = std::make_unique<GtkWebView>(std::move(configuration),
-                                              static_cast<GlibMainQueue&>(platform.mainQueue()));
+                                              static_cast<GlibMainQueue&>(platform.mainQueue()),
+                                              platform.backgroundQueue());
     shown.window->setDefaultSize({800, 600});
     shown.window->setContent(*shown.view);
     shown.window->present();

@@ -23,9 +23,10 @@ std::string pageShimScript(const std::vector<std::string>& names) {
 }
 
 std::string relayScript() {
-    return composePageScript(
-        page_scripts::kFrameRelay,
-        {{"postEvent", kPostEvent}, {"replyEvent", kReplyEvent}, {"handler", kHandler}});
+    return composePageScript(page_scripts::kFrameRelay, {{"postEvent", kPostEvent},
+                                                         {"replyEvent", kReplyEvent},
+                                                         {"handler", kHandler},
+                                                         {"partLength", kPartLength}});
 }
 
 std::string worldFramerScript(const std::vector<std::string>& names) {

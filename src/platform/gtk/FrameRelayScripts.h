@@ -24,6 +24,26 @@ inline constexpr const char* kNameKey = "name";
 inline constexpr const char* kBodyKey = "body";
 inline constexpr const char* kFrameKey = "frame";
 
+// Long texts cross in parts, one after another, each answered before the next goes, so that no
+// single hand-over holds the program's main thread for long.
+//
+// A body longer than kPartLength (UTF-16 code units) goes as several messages, each with the
+// members above, a part of the body, the same "parts" token and "last" true on its last part;
+// the parts before the last are answered with the empty text, the last one with the answer.
+// Messages posted meanwhile leave after its last part.
+inline constexpr const char* kPartsKey = "parts";
+inline constexpr const char* kLastKey = "last";
+inline constexpr int kPartLength = 512 * 1024;
+
+// The answer: a text as itself; any other value as {"json": its JSON text}, which the relay
+// parses, so that no value is parsed on the main thread. An answer longer than a part comes as
+// {"parts": token, "count": number of parts, "text": whether it is a text rather than JSON}, and
+// the relay pulls its parts in order with messages {"pull": token}, each answered with a text.
+inline constexpr const char* kAnswerJsonKey = "json";
+inline constexpr const char* kAnswerCountKey = "count";
+inline constexpr const char* kAnswerTextKey = "text";
+inline constexpr const char* kPullKey = "pull";
+
 // How long the shim keeps offering a message to a relay that is not there yet (a frame whose
 // scripts have not run), before the page's promise is rejected.
 inline constexpr int kDeliveryTimeoutMs = 5000;

@@ -58,7 +58,7 @@ GtkPlatform::~GtkPlatform() {
 }
 
 std::unique_ptr<WebView> GtkPlatform::makeWebView(WebViewConfiguration configuration) {
-    return std::make_unique<GtkWebView>(std::move(configuration), mainQueue_);
+    return std::make_unique<GtkWebView>(std::move(configuration), mainQueue_, pool_);
 }
 
 std::unique_ptr<Window> GtkPlatform::makeWindow() {

@@ -155,7 +155,7 @@ struct GtkWebView::Signals {
     }
 };
 
-GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue)
+GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue, WorkQueue& work)
     : configuration_(std::move(configuration)),
       queue_(queue),
       content_(GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new())),
@@ -164,7 +164,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue)
     scheme_registration::ensureRegistered();
 
     router_ = std::make_unique<ScriptMessageRouter>(content_.get(), configuration_.messageHandlers,
-                                                    queue_, alive_);
+                                                    queue_, alive_, work);
     for (const auto& script : router_->scripts()) addUserScript(content_.get(), script);
     for (const auto& script : configuration_.userScripts) addUserScript(content_.get(), script);
 

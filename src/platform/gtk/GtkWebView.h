@@ -16,13 +16,15 @@ namespace vx {
 
 class GlibMainQueue;
 class ScriptMessageRouter;
+class WorkQueue;
 
 // A WebKitWebView with a content manager of its own, so that every message tells which view
 // sent it. Messages of the page world carry the facts of the frame that sent them (see
 // ScriptMessageRouter). Main thread only.
 class GtkWebView final : public WebView {
 public:
-    GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue);
+    // `work` takes what is too slow for the main thread, such as parsing large messages.
+    GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue, WorkQueue& work);
     ~GtkWebView() override;
     GtkWebView(const GtkWebView&) = delete;
     GtkWebView& operator=(const GtkWebView&) = delete;

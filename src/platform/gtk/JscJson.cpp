@@ -11,10 +11,30 @@ std::optional<Json> jsonFromJsc(JSCValue* value) {
     return parseJson(text);
 }
 
-JSCValue* jscFromJson(JSCContext* context, const std::optional<Json>& value) {
-    if (!value) return jsc_value_new_undefined(context);
-    JSCValue* converted = jsc_value_new_from_json(context, compactJson(*value).c_str());
-    return converted ? converted : jsc_value_new_null(context);
+JSCValue* jscFromText(JSCContext* context, std::string_view text) {
+    g_autoptr(GBytes) bytes = g_bytes_new_static(text.data(), text.size());
+    return jsc_value_new_string_from_bytes(context, bytes);
+}
+
+JSCValue* jscFromJsonText(JSCContext* context, const std::string& text) {
+    JSCValue* parsed = jsc_value_new_from_json(context, text.c_str());
+    return parsed ? parsed : jsc_value_new_null(context);
+}
+
+JSCValue* jscObject(JSCContext* context,
+                    std::initializer_list<std::pair<const char*, JSCValue*>> members) {
+    JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
+    for (const auto& [name, value] : members) {
+        jsc_value_object_set_property(object, name, value);
+        g_object_unref(value);
+    }
+    return object;
+}
+
+GBytes* jscStringMember(JSCValue* object, const char* name) {
+    g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
+    if (!member || !jsc_value_is_string(member)) return nullptr;
+    return jsc_value_to_string_as_bytes(member);
 }
 
 }  // namespace vx

@@ -2,7 +2,11 @@
 
 #include <jsc/jsc.h>
 
+#include <initializer_list>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/Json.h"
 
@@ -11,7 +15,20 @@ namespace vx {
 // A script value as JSON; nothing for undefined or a value JSON cannot express.
 std::optional<Json> jsonFromJsc(JSCValue* value);
 
-// A new script value in `context` (transfer full): the JSON value, or undefined for nothing.
-JSCValue* jscFromJson(JSCContext* context, const std::optional<Json>& value);
+// A new script string in `context` (transfer full) of `text`, valid UTF-8, which may hold NUL
+// characters. The engine copies it once.
+JSCValue* jscFromText(JSCContext* context, std::string_view text);
+
+// A new script value in `context` (transfer full) parsed from JSON text; null when it is not JSON.
+JSCValue* jscFromJsonText(JSCContext* context, const std::string& text);
+
+// A new script object in `context` (transfer full) with the given members, whose values it takes
+// over.
+JSCValue* jscObject(JSCContext* context,
+                    std::initializer_list<std::pair<const char*, JSCValue*>> members);
+
+// The member `name` of a script object as UTF-8 bytes (transfer full); null when the member is
+// missing or not a string.
+GBytes* jscStringMember(JSCValue* object, const char* name);
 
 }  // namespace vx

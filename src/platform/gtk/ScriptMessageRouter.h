@@ -2,27 +2,39 @@
 
 #include <webkit/webkit.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/OrderedDelivery.h"
 #include "platform/WebView.h"
 
 namespace vx {
 
 class GlibMainQueue;
+class PartedTexts;
+class WorkQueue;
 
 // Hands a web view's script messages to its message handlers, each with the frame that sent it.
 // Handlers of the page world are reached through the frame relay (see FrameRelayScripts.h);
 // handlers of a named world are registered in that world and framed by a script of that world.
 // A name serves one world only, since the engine's signal does not say which world posted.
+//
+// Relayed messages carry their body as JSON text: a large one is parsed on `work`, and a large
+// answer written out there, so that the main thread only copies them; long texts cross in parts
+// (see FrameRelayScripts.h). The handlers still get the messages of one web view in the order
+// the pages posted them.
 class ScriptMessageRouter {
 public:
+    // Bodies up to this size are parsed on the main thread, when they arrive.
+    static constexpr std::size_t kParsedAtOnceBytes = 64 * 1024;
+
     // `page` expires when the web view goes; replies made after that are dropped.
     ScriptMessageRouter(WebKitUserContentManager* manager,
                         const std::vector<NamedMessageHandler>& handlers, GlibMainQueue& queue,
-                        std::weak_ptr<const bool> page);
+                        std::weak_ptr<const bool> page, WorkQueue& work);
     ~ScriptMessageRouter();
     ScriptMessageRouter(const ScriptMessageRouter&) = delete;
     ScriptMessageRouter& operator=(const ScriptMessageRouter&) = delete;
@@ -42,6 +54,9 @@ private:
     WebKitUserContentManager* manager_;
     GlibMainQueue& queue_;
     std::weak_ptr<const bool> page_;
+    WorkQueue& work_;
+    OrderedDelivery relayedInOrder_;
+    std::shared_ptr<PartedTexts> parts_;  // shared with replies, which may outlive the router
     std::map<std::string, MessageHandler> relayed_;  // page world, by name
     std::map<std::string, MessageHandler> framed_;   // named worlds, by name
     std::vector<UserScript> scripts_;

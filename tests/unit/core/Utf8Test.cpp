@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/Json.h"
 #include "core/Utf8.h"
 
 namespace vx {
@@ -35,6 +37,34 @@ INSTANTIATE_TEST_SUITE_P(
                       RepairCase{"AboveUnicode", "\xF4\x90\x80\x80",
                                  kReplacement + kReplacement + kReplacement + kReplacement}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ASCII is checked eight bytes at a time: faults just before, inside and after such runs.
+TEST(Utf8Test, FaultsAroundRunsOfAsciiAreFound) {
+    const std::string eight = "abcdefgh";
+    struct Utf8Case {
+        std::string text;
+        bool valid;
+    };
+    const std::vector<Utf8Case> cases = {
+        {"", true},
+        {eight, true},
+        {eight + eight + "abc", true},
+        {"\x7f" + eight, true},
+        {"caf\xC3\xA9" + eight + "\xE2\x82\xAC" + eight, true},
+        {eight + "\xF0\x9F\x98\x80", true},
+        {eight + "\xff", false},
+        {"\xff" + eight, false},
+        {"abc\x80" + eight, false},
+        {eight + eight + "\xE2\x82", false},          // cut short
+        {eight + "\xED\xA0\x80" + eight, false},      // a surrogate
+        {eight + "\xC0\xAF", false},                  // overlong
+        {eight + "\xF4\x90\x80\x80" + eight, false},  // above U+10FFFF
+    };
+    for (const auto& text : cases) {
+        EXPECT_EQ(isValidUtf8(text.text), text.valid)
+            << Json(text.text).dump(-1, ' ', true, Json::error_handler_t::replace);
+    }
+}
 
 }  // namespace
 }  // namespace vx

@@ -1,6 +1,7 @@
 // Runs page-bridge calls and scheme fetches in order and reports one result per step:
 //   {call: body}                  -> {value} or {error}
 //   {frameCall: {frame, body}}    -> the same, posted by the frame that matches the selector
+//   {calls: [body, ...]}          -> the bodies posted at once, then their results in order
 //   {fetch: path}                 -> {status, type, b64} (the body as base64), or {fetchError}
 (() => {
   const post = async (target, body) => {
@@ -31,6 +32,7 @@
 
   const run = (step) => {
     if ('call' in step) return post(window, step.call);
+    if ('calls' in step) return Promise.all(step.calls.map((body) => post(window, body)));
     if ('frameCall' in step) {
       const frame = document.querySelector(step.frameCall.frame);
       return post(frame.contentWindow, step.frameCall.body);
