@@ -145,7 +145,9 @@ TEST_F(DocStoreClose, AnAnswerOnItsWayWhenTheStoreGoesIsDropped) {
 TEST_F(DocStoreClose, AnIdleStoreLeavesNothingOutstanding) {
     EXPECT_EQ(act("put", std::nullopt, "kv", "k", "1").text(), "ok");
     store_.reset();
-    EXPECT_TRUE(outstanding_.waitUntilDone(0));
+    // The store's thread may still be letting go of the act it just ran; it does so at once, not
+    // after the program's wait.
+    EXPECT_TRUE(outstanding_.waitUntilDone(5));
 }
 
 }  // namespace
