@@ -6,7 +6,6 @@
 #include "app/MainMenu.h"
 #include "app/MenuActionRoute.h"
 #include "app/MenuBuilder.h"
-#include "app/OrbShortcut.h"
 #include "app/Scene.h"
 #include "app/SceneDelegate.h"
 #include "app/SceneManager.h"

@@ -11,10 +11,10 @@
 #include "platform/Platform.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/ControllerRegistry.h"
-#include "webhost/IncomingImports.h"
-#include "webhost/NoVideoImport.h"
+#include "webhost/IncomingFiles.h"
 #include "webhost/PageServices.h"
 #include "webhost/PanelRequests.h"
+#include "webhost/VideoImport.h"
 #include "webhost/WindowRequests.h"
 
 namespace vx {

@@ -5,11 +5,7 @@
 
 #include "core/ThreadCheck.h"
 #include "webhost/AppContext.h"
-#include "webhost/AppInfoOps.h"
-#include "webhost/DocumentWindowOps.h"
-#include "webhost/LinkOps.h"
-#include "webhost/PageLookOps.h"
-#include "webhost/PendingFileOps.h"
+#include "webhost/PageOps.h"
 #include "webhost/ServiceOps.h"
 #include "webhost/WebViewController.h"
 
@@ -86,11 +82,6 @@ void PageBridge::dispatch(WebViewController& host, ScriptMessage message, Reply 
     }
     route->serve(
         BridgeCall{std::move(*op), std::move(message.body), std::move(reply), host, senderApp});
-}
-
-void WebViewController::handleMessage(ScriptMessage message, Reply reply) {
-    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
-    PageBridge::dispatch(*this, std::move(message), std::move(reply));
 }
 
 }  // namespace vx

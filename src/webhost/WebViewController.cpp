@@ -10,6 +10,7 @@
 #include "core/ThreadCheck.h"
 #include "shared/PageFullscreenScript.h"
 #include "webhost/AppContext.h"
+#include "webhost/PageBridge.h"
 #include "webhost/WeakHandler.h"
 
 namespace vx {
@@ -148,6 +149,11 @@ UserActivity WebViewController::restorationActivity() const {
     if (docId_ && docApp_) return UserActivity::window(editorPath(*docApp_, *docId_));
     if (auto app = currentApp()) return UserActivity::window(appPagePath(*app));
     return UserActivity::window(kStartPage);
+}
+
+void WebViewController::handleMessage(ScriptMessage message, Reply reply) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    PageBridge::dispatch(*this, std::move(message), std::move(reply));
 }
 
 void WebViewController::openBrowser(const std::string& url, const std::optional<std::string>& query,

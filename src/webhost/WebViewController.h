@@ -98,7 +98,7 @@ public:
     // What reopens this window as it is now.
     UserActivity restorationActivity() const;
 
-    // The page bridge (PageBridge.cpp): every message is answered exactly once through `reply`.
+    // The page bridge: every message is answered exactly once through `reply`.
     void handleMessage(ScriptMessage message, Reply reply);
 
     // --- Services of other parts, reached through the context ---------------------------------

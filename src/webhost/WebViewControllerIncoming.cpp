@@ -7,9 +7,7 @@
 #include "core/Files.h"
 #include "core/ThreadCheck.h"
 #include "webhost/AppContext.h"
-#include "webhost/IncomingFolder.h"
-#include "webhost/IncomingImports.h"
-#include "webhost/OpenableFiles.h"
+#include "webhost/IncomingFiles.h"
 #include "webhost/WebViewController.h"
 
 namespace vx {

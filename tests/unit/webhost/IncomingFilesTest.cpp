@@ -10,7 +10,7 @@
 #include "core/Files.h"
 #include "fakes/FileKinds.h"
 #include "fakes/RecordingLogger.h"
-#include "webhost/IncomingFolder.h"
+#include "webhost/IncomingFiles.h"
 
 namespace vx::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "IncomingFixture.h"
-#include "webhost/OpenableFiles.h"
+#include "webhost/IncomingFiles.h"
 
 namespace vx::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "BridgeFixture.h"
-#include "webhost/PendingIncoming.h"
+#include "webhost/IncomingFiles.h"
 
 namespace vx::test {
 namespace {
