@@ -147,7 +147,7 @@ void AppDelegate::perform(const std::string& action) {
 void AppDelegate::menuNewWindow() {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto front = frontWebViewController();
-    std::weak_ptr<HostScene> from;
+    std::weak_ptr<WindowScene> from;
     if (front) from = front->scene();
     WebViewController::openWindow(context_, WebViewController::kStartPage, std::nullopt, from);
 }

@@ -20,7 +20,7 @@
 namespace vx {
 
 // What the whole application shares: main builds one over the real platform, a test over fakes.
-// It must outlive every page host built with it.
+// It must outlive every controller built with it.
 struct AppContext {
     Platform& platform;
     Paths paths;
@@ -42,7 +42,7 @@ struct AppContext {
     // Where videos opened from outside are stored; a stand-in until the video library exists.
     std::shared_ptr<VideoImport> videoImport = std::make_shared<NoVideoImport>();
 
-    // Services of later parts that page hosts reach; each starts as a stand-in.
+    // Services of later parts that controllers reach; each starts as a stand-in.
     std::shared_ptr<BrowserOpener> browser = std::make_shared<BrowserOpener>();
     std::shared_ptr<PanelRequests> panels = std::make_shared<PanelRequests>();
     PageServices pageServices;

@@ -6,7 +6,7 @@
 
 namespace vx {
 
-// What a page host does with one navigation of its web view, main frame or inner frame alike.
+// What a controller does with one navigation of its web view, main frame or inner frame alike.
 struct NavigationDecision {
     // Where a cancelled navigation's address goes instead.
     enum class Handoff {

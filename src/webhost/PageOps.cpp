@@ -56,7 +56,7 @@ std::string windowPath(const BridgeCall& call, std::optional<OfficeApp> app,
 }  // namespace
 
 void serveCaps(BridgeCall call) {
-    Json caps{{"multiWindow", canOpenWindows(call.host.context())}};
+    Json caps{{"multiWindow", canOpenWindows(call.controller.context())}};
     caps.update(nativeCaps());
     call.reply.value(std::move(caps));
 }
@@ -68,16 +68,16 @@ void serveVersion(BridgeCall call) {
 void serveStatusBar(BridgeCall call) {
     const auto style = stringMember(call.body, "style") == "dark" ? StatusBarStyle::darkContent
                                                                   : StatusBarStyle::lightContent;
-    // The desktop draws no status bar: the style is kept for the page host's state alone.
-    call.host.setStatusStyle(style);
+    // The desktop draws no status bar: the style is kept for the controller's state alone.
+    call.controller.setStatusStyle(style);
     call.reply.value("ok");
 }
 
 void serveImmersive(BridgeCall call) {
     const bool on = boolMember(call.body, "on", false);
-    call.host.setImmersive(on);
-    call.host.runScript(std::string("window.vxOrb && window.vxOrb.setHidden(") +
-                        (on ? "true" : "false") + ")");
+    call.controller.setImmersive(on);
+    call.controller.runScript(std::string("window.vxOrb && window.vxOrb.setHidden(") +
+                              (on ? "true" : "false") + ")");
     call.reply.value("ok");
 }
 
@@ -86,16 +86,16 @@ void serveOpenUrl(BridgeCall call) {
     if (url && Url::parse(*url)) {
         const auto scheme = writtenScheme(*url);
         if (scheme == "http" || scheme == "https") {
-            call.host.openBrowser(*url, std::nullopt, true);
+            call.controller.openBrowser(*url, std::nullopt, true);
         } else if (scheme == "mailto") {
-            call.host.context().platform.openURI(*url);
+            call.controller.context().platform.openURI(*url);
         }
     }
     call.reply.value("ok");
 }
 
 void serveUpdate(BridgeCall call) {
-    auto& context = call.host.context();
+    auto& context = call.controller.context();
     const auto page = DownloadPage::address(context.settings);
     if (stringMember(call.body, "act") != "install") {
         context.pageServices.checkForUpdate(page, std::move(call));
@@ -110,10 +110,10 @@ void serveDocOpen(BridgeCall call) {
     auto id = nonEmptyString(call.body, "id");
     const auto app = id ? call.senderApp : std::nullopt;
     auto name = stringMember(call.body, "name");
-    call.host.setOpenDocument(std::move(id), app, name);
-    if (auto scene = call.host.scene()) {
+    call.controller.setOpenDocument(std::move(id), app, name);
+    if (auto scene = call.controller.scene()) {
         scene->setTitle(name && !name->empty() ? *name : kUntitledWindowTitle);
-        scene->setUserActivity(call.host.restorationActivity());
+        scene->setUserActivity(call.controller.restorationActivity());
     }
     call.reply.value("ok");
 }
@@ -124,10 +124,10 @@ void serveFocusDoc(BridgeCall call) {
         call.reply.value("no");
         return;
     }
-    auto& context = call.host.context();
+    auto& context = call.controller.context();
     const auto key = WebViewController::docKey(namedOrSenderApp(call), *id);
     const auto shown = WebViewController::controller(context, key);
-    if (!shown || shown.get() == &call.host || !shown->scene() || !context.windows) {
+    if (!shown || shown.get() == &call.controller || !shown->scene() || !context.windows) {
         call.reply.value("no");
         return;
     }
@@ -136,7 +136,7 @@ void serveFocusDoc(BridgeCall call) {
 }
 
 void serveOpenWindow(BridgeCall call) {
-    auto& context = call.host.context();
+    auto& context = call.controller.context();
     if (!canOpenWindows(context)) {
         call.reply.value("unsupported");
         return;
@@ -145,17 +145,17 @@ void serveOpenWindow(BridgeCall call) {
     const auto id = nonEmptyString(call.body, "id");
     const auto path = windowPath(call, app, id);
     const auto key = id ? std::optional(WebViewController::docKey(app, *id)) : std::nullopt;
-    WebViewController::openWindow(context, path, key, call.host.scene());
+    WebViewController::openWindow(context, path, key, call.controller.scene());
     call.reply.value("ok");
 }
 
 void servePendingFiles(BridgeCall call) {
-    const auto& pending = call.host.context().pendingIncoming;
+    const auto& pending = call.controller.context().pendingIncoming;
     call.reply.value(compactJson(Json(pendingFiles(pending, call.senderApp))));
 }
 
 void serveClearPending(BridgeCall call) {
-    auto& pending = call.host.context().pendingIncoming;
+    auto& pending = call.controller.context().pendingIncoming;
     if (call.senderApp) {
         removePending(pending, *call.senderApp);
     } else {
@@ -165,10 +165,10 @@ void serveClearPending(BridgeCall call) {
 }
 
 void serveNextPending(BridgeCall call) {
-    auto& pending = call.host.context().pendingIncoming;
+    auto& pending = call.controller.context().pendingIncoming;
     const auto nextApp = pending.empty() ? std::nullopt : appOfPendingItem(pending.front());
     if (nextApp && nextApp != call.senderApp) {
-        call.host.load(appPagePath(*nextApp));
+        call.controller.load(appPagePath(*nextApp));
     } else {
         pending.clear();
     }
@@ -176,7 +176,7 @@ void serveNextPending(BridgeCall call) {
 }
 
 void servePickFile(BridgeCall call) {
-    call.host.presentOpenPicker();
+    call.controller.presentOpenPicker();
     call.reply.value("ok");
 }
 

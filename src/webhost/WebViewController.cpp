@@ -175,7 +175,7 @@ std::shared_ptr<WebViewController> WebViewController::controller(const AppContex
 
 void WebViewController::openWindow(AppContext& context, const std::string& path,
                                    const std::optional<std::string>& docKey,
-                                   std::weak_ptr<HostScene> from) {
+                                   std::weak_ptr<WindowScene> from) {
     VX_MAIN_THREAD_ONLY(context.platform.mainQueue());
     if (!context.windows) return;
     if (docKey) {

@@ -28,7 +28,7 @@ void BridgeFixture::SetUp() {
     window->setTitle(kWindowTitle);
     window->setContent(*host->webView());
     window->present();
-    scene = std::make_shared<WindowHostScene>(*window);
+    scene = std::make_shared<DesktopWindowScene>(*window);
     host->setScene(scene);
 }
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "DesktopWindowScene.h"
 #include "PlatformFixture.h"
 #include "SchemeFixture.h"
-#include "WindowHostScene.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "webhost/AppContext.h"
@@ -40,7 +40,7 @@ protected:
     // Library files the scheme serves under __vx/video/.
     std::shared_ptr<FileTable> videos = std::make_shared<FileTable>();
     std::unique_ptr<GtkDesktopWindow> window;
-    std::shared_ptr<WindowHostScene> scene;
+    std::shared_ptr<DesktopWindowScene> scene;
     std::shared_ptr<WebViewController> host;
 };
 

@@ -24,16 +24,16 @@ class StatusBarTest : public BridgeFixture, public ::testing::WithParamInterface
 
 TEST_P(StatusBarTest, IsDarkOnlyForTheExactTextDark) {
     // Start from the other style, so a change is seen either way.
-    shown_.host->setStatusStyle(GetParam().expected == StatusBarStyle::darkContent
-                                    ? StatusBarStyle::lightContent
-                                    : StatusBarStyle::darkContent);
+    shown_.controller->setStatusStyle(GetParam().expected == StatusBarStyle::darkContent
+                                          ? StatusBarStyle::lightContent
+                                          : StatusBarStyle::darkContent);
     Json body{{"op", "statusBar"}};
     if (!GetParam().style.is_null()) body["style"] = GetParam().style;
 
     auto answer = send(body);
 
     EXPECT_EQ(answer->value, Json("ok"));
-    EXPECT_EQ(shown_.host->statusStyle(), GetParam().expected) << GetParam().style;
+    EXPECT_EQ(shown_.controller->statusStyle(), GetParam().expected) << GetParam().style;
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, StatusBarTest,
@@ -52,15 +52,16 @@ struct ImmersiveCase {
 class ImmersiveTest : public BridgeFixture, public ::testing::WithParamInterface<ImmersiveCase> {};
 
 TEST_P(ImmersiveTest, SetsTheFlagAndAlwaysTellsTheOrb) {
-    shown_.host->setImmersive(GetParam().expected);  // unchanged: the Orb is told all the same
+    shown_.controller->setImmersive(
+        GetParam().expected);  // unchanged: the Orb is told all the same
     Json body{{"op", "immersive"}};
     if (!GetParam().on.is_null()) body["on"] = GetParam().on;
 
     auto answer = send(body);
 
     EXPECT_EQ(answer->value, Json("ok"));
-    EXPECT_EQ(shown_.host->immersive(), GetParam().expected);
-    EXPECT_THAT(scriptsOf(*shown_.host),
+    EXPECT_EQ(shown_.controller->immersive(), GetParam().expected);
+    EXPECT_THAT(scriptsOf(*shown_.controller),
                 ElementsAre(std::string("window.vxOrb && window.vxOrb.setHidden(") +
                             (GetParam().expected ? "true" : "false") + ")"));
 }
@@ -229,14 +230,14 @@ TEST_F(InstallSettingTest, ASettingThatIsNoTextFallsBackToTheDefaultPage) {
 class DocOpenTest : public BridgeFixture {};
 
 TEST_F(DocOpenTest, RecordsTheDocumentAndTitlesTheWindowAfterIt) {
-    viewOf(*shown_.host).setUrl("vxoffice://app/sheets/editor.html?id=q1");
+    viewOf(*shown_.controller).setUrl("vxoffice://app/sheets/editor.html?id=q1");
 
     auto answer = send(Json{{"op", "docOpen"}, {"id", "q 1"}, {"name", "Budget"}});
 
     EXPECT_EQ(answer->value, Json("ok"));
-    EXPECT_EQ(shown_.host->docId(), "q 1");
-    EXPECT_EQ(shown_.host->docApp(), OfficeApp::sheets);
-    EXPECT_EQ(shown_.host->docName(), "Budget");
+    EXPECT_EQ(shown_.controller->docId(), "q 1");
+    EXPECT_EQ(shown_.controller->docApp(), OfficeApp::sheets);
+    EXPECT_EQ(shown_.controller->docName(), "Budget");
     EXPECT_EQ(shown_.scene->title(), "Budget");
     EXPECT_EQ(shown_.scene->activity(), UserActivity::window("sheets/editor.html?id=q%201"));
 }
@@ -251,12 +252,12 @@ struct DocOpenCase {
 class DocOpenCaseTest : public BridgeFixture, public ::testing::WithParamInterface<DocOpenCase> {};
 
 TEST_P(DocOpenCaseTest, ClearsWithoutAnIdAndFallsBackToTheSuitesTitle) {
-    shown_.host->setOpenDocument("old", OfficeApp::doc, "Old");
+    shown_.controller->setOpenDocument("old", OfficeApp::doc, "Old");
 
     send(GetParam().body);
 
-    EXPECT_EQ(shown_.host->docId(), GetParam().docId) << GetParam().body;
-    EXPECT_EQ(shown_.host->docApp(), GetParam().docApp);
+    EXPECT_EQ(shown_.controller->docId(), GetParam().docId) << GetParam().body;
+    EXPECT_EQ(shown_.controller->docApp(), GetParam().docApp);
     EXPECT_EQ(shown_.scene->title(), GetParam().title);
 }
 
@@ -273,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"op", "docOpen"}, {"id", "d1"}, {"name", 5}}, "d1", OfficeApp::doc, "VX Office"}));
 
 TEST_F(DocOpenTest, AfterClosingTheDocumentTheWindowRestoresToTheAppsStartPage) {
-    shown_.host->setOpenDocument("d1", OfficeApp::doc, "Letter");
+    shown_.controller->setOpenDocument("d1", OfficeApp::doc, "Letter");
 
     send(Json{{"op", "docOpen"}, {"id", ""}});
 
@@ -281,11 +282,11 @@ TEST_F(DocOpenTest, AfterClosingTheDocumentTheWindowRestoresToTheAppsStartPage) 
 }
 
 TEST_F(DocOpenTest, FromAnInnerFrameChangesNothing) {
-    auto answer = send(*shown_.host, Json{{"op", "docOpen"}, {"id", "x"}, {"name", "Frame"}},
+    auto answer = send(*shown_.controller, Json{{"op", "docOpen"}, {"id", "x"}, {"name", "Frame"}},
                        innerFrame("vxoffice://app/lumra/block.html"));
 
     EXPECT_EQ(answer->value, Json("ok"));
-    EXPECT_EQ(shown_.host->docId(), std::nullopt);
+    EXPECT_EQ(shown_.controller->docId(), std::nullopt);
     EXPECT_EQ(shown_.scene->title(), "");
     EXPECT_EQ(shown_.scene->activity(), std::nullopt);
 }
@@ -296,7 +297,7 @@ TEST_F(DocOpenTest, WithoutAWindowSceneStillRecordsTheDocument) {
     auto answer = send(Json{{"op", "docOpen"}, {"id", "d1"}, {"name", "Letter"}});
 
     EXPECT_EQ(answer->value, Json("ok"));
-    EXPECT_EQ(shown_.host->docId(), "d1");
+    EXPECT_EQ(shown_.controller->docId(), "d1");
 }
 
 // --- focusDoc ---------------------------------------------------------------------------------
@@ -304,7 +305,7 @@ TEST_F(DocOpenTest, WithoutAWindowSceneStillRecordsTheDocument) {
 class FocusDocTest : public BridgeFixture {
 protected:
     FocusDocTest() : other_(show("vxoffice://app/doc/editor.html?id=7")) {
-        other_.host->setOpenDocument("7", OfficeApp::doc, "Seven");
+        other_.controller->setOpenDocument("7", OfficeApp::doc, "Seven");
     }
     Shown other_;
 };
@@ -318,7 +319,7 @@ TEST_F(FocusDocTest, BringsForwardTheWindowThatShowsTheDocument) {
 }
 
 TEST_F(FocusDocTest, TheBodysAppWinsOverTheSendersWhenItNamesAnApp) {
-    viewOf(*shown_.host).setUrl("vxoffice://app/sheets/index.html");
+    viewOf(*shown_.controller).setUrl("vxoffice://app/sheets/index.html");
 
     auto named = send(Json{{"op", "focusDoc"}, {"app", "doc"}, {"id", "7"}});
     auto unnamed = send(Json{{"op", "focusDoc"}, {"app", "Doc"}, {"id", "7"}});
@@ -328,7 +329,7 @@ TEST_F(FocusDocTest, TheBodysAppWinsOverTheSendersWhenItNamesAnApp) {
 }
 
 TEST_F(FocusDocTest, AnswersNoForItsOwnDocumentAMissingIdOrAClosedWindow) {
-    auto own = send(*other_.host, Json{{"op", "focusDoc"}, {"id", "7"}},
+    auto own = send(*other_.controller, Json{{"op", "focusDoc"}, {"id", "7"}},
                     mainFrame("vxoffice://app/doc/editor.html?id=7"));
     auto noId = send(Json{{"op", "focusDoc"}, {"id", 7}});
     other_.scene.reset();
@@ -352,7 +353,7 @@ class OpenWindowTest : public BridgeFixture,
                        public ::testing::WithParamInterface<OpenWindowCase> {};
 
 TEST_P(OpenWindowTest, AsksForAWindowOnThePathWithThisWindowAsRequester) {
-    viewOf(*shown_.host).setUrl(GetParam().pageUrl);
+    viewOf(*shown_.controller).setUrl(GetParam().pageUrl);
 
     auto answer = send(GetParam().body);
 
@@ -392,7 +393,7 @@ class OpenWindowFocusTest : public BridgeFixture {};
 
 TEST_F(OpenWindowFocusTest, AWindowThatShowsTheDocumentComesForwardInstead) {
     auto other = show("vxoffice://app/sheets/editor.html?id=q1");
-    other.host->setOpenDocument("q1", OfficeApp::sheets, "Budget");
+    other.controller->setOpenDocument("q1", OfficeApp::sheets, "Budget");
 
     auto answer = send(Json{{"op", "openWindow"}, {"app", "sheets"}, {"id", "q1"}});
 
