@@ -17,7 +17,10 @@ namespace vx::test {
 // A context over the fake platform, with window requests recorded instead of carried out.
 class ControllerFixture : public ContextFixture {
 protected:
-    ControllerFixture() : ContextFixture("vx-webhost-") { context_.windows = &windows_; }
+    explicit ControllerFixture(const char* folderPrefix = "vx-webhost-")
+        : ContextFixture(folderPrefix) {
+        context_.windows = &windows_;
+    }
 
     // A controller with its web view built and its start page loaded.
     std::shared_ptr<WebViewController> shownController(
