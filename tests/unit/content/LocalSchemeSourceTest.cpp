@@ -136,7 +136,7 @@ TEST_F(LocalSchemeSourceTest, UndecodableTailFailsAfterWhatWasSent) {
     const auto task = requestBlob();
     expectStreamHeaders(*task);
     EXPECT_EQ(task->pieces.size(), 1u);
-    EXPECT_EQ(task->failure, SchemeError::CannotDecodeContentData);
+    EXPECT_EQ(task->failure, SchemeError::cannotDecodeContentData);
     EXPECT_FALSE(task->finished);
 }
 
