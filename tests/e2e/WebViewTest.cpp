@@ -8,7 +8,7 @@
 namespace vx::e2e {
 namespace {
 
-// Answers the page's panels later on the main queue, as a host showing its own dialogs does,
+// Answers the page's panels later on the main queue, as a controller showing its own dialogs does,
 // and keeps the web addresses the page tries to leave for.
 class RecordingDelegate final : public WebViewDelegate {
 public:
