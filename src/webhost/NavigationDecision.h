@@ -15,7 +15,7 @@ struct NavigationDecision {
         desktop,       // the desktop's mail or phone application
     };
 
-    NavigationPolicy policy = NavigationPolicy::Cancel;
+    NavigationPolicy policy = NavigationPolicy::cancel;
     Handoff handoff = Handoff::none;
 
     // Decided by the URL's scheme alone, compared exactly (so "HTTPS:" is no web address):

@@ -57,18 +57,18 @@ void WebViewController::loadView() {
     configuration.userScripts = {
         // Menu editing commands reach the page through window.vxKey, once per key press.
         UserScript{composePageScript(page_scripts::kKeyBridge),
-                   InjectionTime::DocumentStart,
-                   InjectedFrames::All,
+                   InjectionTime::documentStart,
+                   InjectedFrames::all,
                    {}},
         // Adds the Orb script to the suite's own pages.
         UserScript{composePageScript(page_scripts::kOrbLoader),
-                   InjectionTime::DocumentEnd,
-                   InjectedFrames::TopOnly,
+                   InjectionTime::documentEnd,
+                   InjectedFrames::topOnly,
                    {}},
         // No "vxFullscreen" handler here: the script's messages reach nothing, by design.
         UserScript{std::string(kPageFullscreenScript),
-                   InjectionTime::DocumentStart,
-                   InjectedFrames::All,
+                   InjectionTime::documentStart,
+                   InjectedFrames::all,
                    {}},
     };
     configuration.delegate = this;

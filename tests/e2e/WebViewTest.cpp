@@ -17,7 +17,7 @@ public:
     NavigationPolicy decidePolicy(const NavigationAction& action) override {
         actions.push_back(action);
         bool web = action.url.rfind("https:", 0) == 0 || action.url.rfind("http:", 0) == 0;
-        return web ? NavigationPolicy::Cancel : NavigationPolicy::Allow;
+        return web ? NavigationPolicy::cancel : NavigationPolicy::allow;
     }
     void didFinishNavigation() override { ++finishedNavigations; }
     void contentProcessDidTerminate() override { ++terminations; }

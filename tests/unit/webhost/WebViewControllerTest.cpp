@@ -95,14 +95,14 @@ TEST_F(ConfigurationTest, InjectsTheThreeScriptsInOrderWithTheirTimesAndFrames) 
 
     ASSERT_EQ(scripts.size(), 3u);
     EXPECT_EQ(scripts[0].source, composePageScript(page_scripts::kKeyBridge));
-    EXPECT_EQ(scripts[0].time, InjectionTime::DocumentStart);
-    EXPECT_EQ(scripts[0].frames, InjectedFrames::All);
+    EXPECT_EQ(scripts[0].time, InjectionTime::documentStart);
+    EXPECT_EQ(scripts[0].frames, InjectedFrames::all);
     EXPECT_EQ(scripts[1].source, composePageScript(page_scripts::kOrbLoader));
-    EXPECT_EQ(scripts[1].time, InjectionTime::DocumentEnd);
-    EXPECT_EQ(scripts[1].frames, InjectedFrames::TopOnly);
+    EXPECT_EQ(scripts[1].time, InjectionTime::documentEnd);
+    EXPECT_EQ(scripts[1].frames, InjectedFrames::topOnly);
     EXPECT_EQ(scripts[2].source, kPageFullscreenScript);
-    EXPECT_EQ(scripts[2].time, InjectionTime::DocumentStart);
-    EXPECT_EQ(scripts[2].frames, InjectedFrames::All);
+    EXPECT_EQ(scripts[2].time, InjectionTime::documentStart);
+    EXPECT_EQ(scripts[2].frames, InjectedFrames::all);
     for (const auto& script : scripts) EXPECT_EQ(script.world, "");
 }
 
