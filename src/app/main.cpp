@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/AudiencePresenter.h"
 #include "app/RestorationStore.h"
+#include "app/SceneDelegate.h"
 #include "app/SceneManager.h"
 #include "core/Paths.h"
 #include "core/PrivateTempDir.h"
@@ -38,17 +39,9 @@ gboolean quitOnSignal(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Made first so it goes last, after everything that might still write into it.
-    vx::PrivateTempDir tempDir("vxoffice-");
-    vx::GtkPlatform platform;
-    vx::Paths paths = vx::Paths::forThisUser(tempDir.path());
-    paths.makeUserFolders();
-    vx::Settings settings(paths.configDir / "settings.json");
-    vx::AppContext context{platform, paths, settings};
-    vx::RestorationStore restoration(paths.stateDir);
+// Runs the windows until the program quits; they are all gone when this returns.
+int runWindows(vx::GtkPlatform& platform, vx::AppContext& context, int argc, char** argv) {
+    vx::RestorationStore restoration(context.paths.stateDir);
     vx::AudiencePresenter presenter;
     vx::SceneManager scenes(context, restoration, presenter);
     vx::GtkMenuBar menuBar(platform);
@@ -64,5 +57,22 @@ int main(int argc, char** argv) {
         });
     g_source_remove(terminate);
     g_source_remove(interrupt);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Made first so it goes last, after everything that might still write into it.
+    vx::PrivateTempDir tempDir("vxoffice-");
+    vx::GtkPlatform platform;
+    vx::Paths paths = vx::Paths::forThisUser(tempDir.path());
+    paths.makeUserFolders();
+    vx::Settings settings(paths.configDir / "settings.json");
+    vx::AppContext context{platform, paths, settings};
+    int status = runWindows(platform, context, argc, argv);
+    // Writes that the closed windows' stores had begun get as long to end as a closing page gets
+    // to keep its work safe.
+    context.outstandingWork.waitUntilDone(vx::SceneDelegate::kCloseWaitSeconds);
     return status;
 }

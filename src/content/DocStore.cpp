@@ -1,7 +1,10 @@
 #include "content/DocStore.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/Files.h"
 #include "core/PrivateFolders.h"
@@ -15,23 +18,73 @@ std::string textMember(const Json& body, std::string_view key) {
     return stringMember(body, key).value_or("");
 }
 
+// The acts a closed store still makes: the page asked for these changes before its window went.
+bool changesTheDisk(std::string_view act) {
+    return act == "put" || act == "del" || act == "srcBegin" || act == "srcAppend" ||
+           act == "srcEnd";
+}
+
 }  // namespace
 
+struct DocStore::Acts {
+    Acts(const StoreLayout& storeLayout, MainQueue& mainQueue)
+        : layout(storeLayout), records(layout), sources(layout), main_(&mainQueue) {}
+
+    // A copy of its own, so that no act reaches back into the store.
+    const StoreLayout layout;
+    const RecordActs records;
+    SourceBlobActs sources;  // touched only on the store's thread
+
+    Result<std::string> perform(const Request& request);
+
+    // Posts `work` to the main queue while the store is open; once closed, nothing is posted.
+    void post(std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        if (main_) main_->post(std::move(work));
+    }
+    bool closed() const {
+        std::lock_guard lock(mutex_);
+        return main_ == nullptr;
+    }
+    // `hold` goes with the last act: when the store's thread is done with this store.
+    void close(OutstandingWork::Hold hold) {
+        std::lock_guard lock(mutex_);
+        main_ = nullptr;
+        hold_ = std::move(hold);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    MainQueue* main_;
+    OutstandingWork::Hold hold_;
+};
+
+struct DocStore::Waiting {
+    std::uint64_t next = 0;
+    std::unordered_map<std::uint64_t, Reply> replies;
+};
+
 DocStore::DocStore(MainQueue& main, Settings& settings, std::filesystem::path root,
-                   std::filesystem::path www, const Clock& clock)
+                   std::filesystem::path www, const Clock& clock, OutstandingWork outstanding)
     : main_(main),
       settings_(settings),
       www_(std::move(www)),
       clock_(clock),
+      outstanding_(std::move(outstanding)),
       layout_(std::move(root)),
-      records_(layout_),
       seeder_(layout_),
-      sources_(layout_),
+      acts_(std::make_shared<Acts>(layout_, main)),
+      waiting_(std::make_shared<Waiting>()),
       queue_("vxoffice.store") {
     layout_.createFolders();
 }
 
-DocStore::~DocStore() = default;
+DocStore::~DocStore() {
+    // No waiting for the store's thread here: the acts queued on it see the store closed, and
+    // the thread ends by itself once they are done.
+    acts_->close(outstanding_.hold());
+    queue_.letGo();
+}
 
 const std::map<OfficeApp, std::vector<std::string>>& DocStore::allowedStores() {
     return StoreLayout::allowedStores();
@@ -43,6 +96,7 @@ std::optional<std::filesystem::path> DocStore::folder(std::optional<OfficeApp> a
 }
 
 void DocStore::handle(Json body, std::optional<OfficeApp> app, Reply reply) {
+    VX_MAIN_THREAD_ONLY(main_);
     Request request;
     if (body.is_object()) {
         request.act = textMember(body, "act");
@@ -55,30 +109,39 @@ void DocStore::handle(Json body, std::optional<OfficeApp> app, Reply reply) {
         }
     }
     request.app = app;
-    // Work items must be copyable; the reply itself is answered once, on the main queue.
-    auto pending = std::make_shared<Reply>(std::move(reply));
-    queue_.async([this, request = std::move(request), pending] {
-        Result<std::string> answer = perform(request);
-        main_.post([answer = std::move(answer), pending] {
+    // The reply stays here, on the main thread; the act only names it.
+    const std::uint64_t id = waiting_->next++;
+    waiting_->replies.emplace(id, std::move(reply));
+    queue_.async([acts = acts_, waiting = std::weak_ptr<Waiting>(waiting_), id,
+                  request = std::move(request)] {
+        if (acts->closed() && !changesTheDisk(request.act)) return;
+        Result<std::string> answer = acts->perform(request);
+        acts->post([answer = std::move(answer), waiting, id] {
+            auto open = waiting.lock();
+            if (!open) return;
+            auto found = open->replies.find(id);
+            if (found == open->replies.end()) return;
+            Reply pending = std::move(found->second);
+            open->replies.erase(found);
             if (answer.ok()) {
-                pending->value(Json(answer.value()));
+                pending.value(Json(answer.value()));
             } else {
-                pending->error(answer.error());
+                pending.error(answer.error());
             }
         });
     });
 }
 
-Result<std::string> DocStore::perform(const Request& request) {
+Result<std::string> DocStore::Acts::perform(const Request& request) {
     const std::string& act = request.act;
     if (act == "get")
-        return Result<std::string>::success(records_.get(request.app, request.store, request.key));
-    if (act == "all") return records_.all(request.app, request.store);
-    if (act == "srcBegin") return sources_.begin(request.app, request.key);
-    if (act == "srcAppend") return sources_.append(request.app, request.key, request.b64);
-    if (act == "srcEnd") return sources_.end(request.app, request.key);
-    if (act == "put") return records_.put(request.app, request.store, request.key, request.json);
-    if (act == "del") return records_.del(request.app, request.store, request.key);
+        return Result<std::string>::success(records.get(request.app, request.store, request.key));
+    if (act == "all") return records.all(request.app, request.store);
+    if (act == "srcBegin") return sources.begin(request.app, request.key);
+    if (act == "srcAppend") return sources.append(request.app, request.key, request.b64);
+    if (act == "srcEnd") return sources.end(request.app, request.key);
+    if (act == "put") return records.put(request.app, request.store, request.key, request.json);
+    if (act == "del") return records.del(request.app, request.store, request.key);
     return Result<std::string>::failure("Unknown action");
 }
 
@@ -116,7 +179,7 @@ void DocStore::remove(std::optional<OfficeApp> app, std::string_view store, std:
 
 std::optional<std::filesystem::path> DocStore::sourceURL(std::optional<OfficeApp> app,
                                                          const std::string& key) const {
-    return sources_.blobFile(app, key);
+    return acts_->sources.blobFile(app, key);
 }
 
 void DocStore::seedSamplesIfNeeded() {

@@ -17,6 +17,7 @@
 #include "core/Clock.h"
 #include "core/Json.h"
 #include "core/MainQueue.h"
+#include "core/OutstandingWork.h"
 #include "core/Reply.h"
 #include "core/Result.h"
 #include "core/SerialQueue.h"
@@ -28,6 +29,11 @@ namespace vx {
 // under `root`. Page calls ("db") run on the store's own serial queue and are answered on the main
 // queue; the synchronous calls block their caller until the queue has run them, so they are
 // ordered with the page's acts. Two windows have two stores over the same folders.
+//
+// A store that goes (its window closed) waits for nothing: acts not yet started that only read
+// are dropped, acts that change the disk are still made on the store's thread, which ends on its
+// own, and no reply is answered any more (the replies still waiting are let go on the main
+// thread). What is left to do is held in `outstanding`, so that the program can let it end.
 class DocStore final : public SourceLocator {
 public:
     static constexpr const char* kSamplesSettingKey = "vx.samples.v1";
@@ -35,7 +41,7 @@ public:
     // `root` is the store's folder ($XDG_DATA_HOME/VXOffice), `www` the suite's pages (for
     // samples/seed.json). Creates the store folders.
     DocStore(MainQueue& main, Settings& settings, std::filesystem::path root,
-             std::filesystem::path www, const Clock& clock);
+             std::filesystem::path www, const Clock& clock, OutstandingWork outstanding);
     ~DocStore() override;
 
     static const std::map<OfficeApp, std::vector<std::string>>& allowedStores();
@@ -76,17 +82,21 @@ private:
         std::optional<std::string> b64;
     };
 
-    Result<std::string> perform(const Request& request);
+    // What the page's acts touch, shared with the store's thread: an act still running when the
+    // store goes finishes there.
+    struct Acts;
+    // The replies waiting for their acts. Main thread only.
+    struct Waiting;
 
     MainQueue& main_;
     Settings& settings_;
     std::filesystem::path www_;
     const Clock& clock_;
+    OutstandingWork outstanding_;
     StoreLayout layout_;
-    RecordActs records_;
     SampleSeeder seeder_;
-    SourceBlobActs sources_;  // touched only on queue_
-    // Last, so that it is destroyed first: the work still queued runs while the rest lives.
+    std::shared_ptr<Acts> acts_;
+    std::shared_ptr<Waiting> waiting_;
     SerialQueue queue_;
 };
 

@@ -23,10 +23,12 @@ SerialQueue::SerialQueue(std::string label)
         nameThisThread(label);
         state->runUntilClosed();
     });
+    worker_ = thread_.get_id();
 }
 
 SerialQueue::~SerialQueue() {
     state_->close();
+    if (!thread_.joinable()) return;  // let go
     if (isCurrent()) {
         thread_.detach();
     } else {
@@ -50,8 +52,13 @@ void SerialQueue::sync(std::function<void()> work) {
     done.get();
 }
 
+void SerialQueue::letGo() {
+    state_->close();
+    if (thread_.joinable()) thread_.detach();
+}
+
 bool SerialQueue::isCurrent() const {
-    return std::this_thread::get_id() == thread_.get_id();
+    return std::this_thread::get_id() == worker_;
 }
 
 }  // namespace vx

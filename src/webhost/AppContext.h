@@ -6,6 +6,7 @@
 
 #include "content/ContentSources.h"
 #include "core/Json.h"
+#include "core/OutstandingWork.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "platform/Platform.h"
@@ -49,6 +50,9 @@ struct AppContext {
 
     // Set by whoever opens the windows (the shell); none means no window can be requested.
     WindowRequests* windows = nullptr;
+
+    // What closed windows left to finish (their stores' writes); the program lets it end.
+    OutstandingWork outstandingWork;
 
     // Where files opened from outside are copied; the same for every window.
     std::filesystem::path incomingDir() const { return paths.tempDir / "incoming"; }

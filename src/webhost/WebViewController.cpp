@@ -41,9 +41,13 @@ WebViewController::WebViewController(Token, AppContext& context, std::string sta
           context.incomingDir(), context.videos, context.downloads, context.deck)),
       store_(std::make_shared<DocStore>(context.platform.mainQueue(), context.settings,
                                         context.paths.dataRoot, context.paths.www,
-                                        context.platform.clock())) {}
+                                        context.platform.clock(), context.outstandingWork)) {}
 
-WebViewController::~WebViewController() = default;
+WebViewController::~WebViewController() {
+    // The page goes first, so that what its store still owes it is dropped, not answered into a
+    // page on its way out.
+    webView_.reset();
+}
 
 void WebViewController::loadView() {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());

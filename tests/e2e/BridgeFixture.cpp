@@ -36,6 +36,8 @@ void BridgeFixture::TearDown() {
     controller.reset();
     scene.reset();
     window.reset();
+    // The closed page's store may still be writing into the folder.
+    if (context) context->outstandingWork.waitUntilDone(kPageTimeoutSeconds);
     context.reset();
     settings.reset();
     std::error_code ignored;

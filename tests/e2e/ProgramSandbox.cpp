@@ -89,9 +89,17 @@ std::optional<std::uint64_t> ProgramSandbox::peakResidentBytes() const {
 }
 
 bool ProgramSandbox::restoreWindowOn(const std::string& path) const {
-    SceneSession session;
-    session.stateRestorationActivity = UserActivity::window(path);
-    return RestorationStore(stateDir()).save({session}).ok();
+    return restoreWindowsOn({path});
+}
+
+bool ProgramSandbox::restoreWindowsOn(const std::vector<std::string>& paths) const {
+    std::vector<SceneSession> sessions;
+    for (const auto& path : paths) {
+        SceneSession session;
+        session.stateRestorationActivity = UserActivity::window(path);
+        sessions.push_back(std::move(session));
+    }
+    return RestorationStore(stateDir()).save(sessions).ok();
 }
 
 bool ProgramSandbox::start(const std::vector<std::string>& arguments) {
@@ -153,6 +161,16 @@ std::optional<int> ProgramSandbox::waitForEnd(double seconds) {
     }
     pids_.pop_back();
     return status;
+}
+
+std::optional<int> ProgramSandbox::stopWith(int signal, double seconds) {
+    if (pids_.empty()) return std::nullopt;
+    ::kill(pids_.back(), signal);
+    return waitForEnd(seconds);
+}
+
+bool ProgramSandbox::running() {
+    return !pids_.empty() && !waitForEnd(0);
 }
 
 }  // namespace vx::e2e

@@ -44,6 +44,8 @@ public:
 
     // Makes the next start reopen one window on the page `path`, as a quit would have left it.
     bool restoreWindowOn(const std::string& path) const;
+    // The same with one window per page path, in order.
+    bool restoreWindowsOn(const std::vector<std::string>& paths) const;
 
     // Starts another instance; `arguments` follow the program's name, as the desktop passes the
     // files it opens with it.
@@ -56,6 +58,11 @@ public:
     // Waits up to `seconds` for the instance started last to end by itself; its wait status, or
     // none when it is still running.
     std::optional<int> waitForEnd(double seconds);
+    // Sends `signal` to the instance started last and waits up to `seconds` for it to end: its
+    // wait status, or none while it still runs (or when none is running).
+    std::optional<int> stopWith(int signal, double seconds);
+    // Whether the instance started last has not ended yet.
+    bool running();
 
 private:
     std::filesystem::path root_;

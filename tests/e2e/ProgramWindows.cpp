@@ -11,7 +11,9 @@ namespace {
 // Other tests show and close windows on the same display: a window listed a moment ago may be gone
 // when it is asked about. Xlib's own handler ends the process on any error; this one lets the call
 // fail and the caller skip the window.
-int ignoreVanishedWindows(Display*, XErrorEvent*) { return 0; }
+int ignoreVanishedWindows(Display*, XErrorEvent*) {
+    return 0;
+}
 
 }  // namespace
 
@@ -55,6 +57,27 @@ std::vector<unsigned long> pageWindowsOf(pid_t pid) {
     if (children) XFree(children);
     XCloseDisplay(display);
     return windows;
+}
+
+std::optional<std::string> windowTitle(unsigned long window) {
+    Display* display = openTestDisplay();
+    if (!display) return std::nullopt;
+    Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, nameAtom, 0, 1024, False, utf8, &type, &format, &items,
+                       &remaining, &data);
+    std::optional<std::string> title;
+    if (data && type == utf8 && format == 8) {
+        title = std::string(reinterpret_cast<const char*>(data), items);
+    }
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return title;
 }
 
 std::shared_ptr<void> holdDisplay() {

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 struct _XDisplay;
@@ -16,6 +18,9 @@ _XDisplay* openTestDisplay();
 // The page windows a process shows on the X display (other tests may show windows of their own on
 // the same display), by X window id, bottom first. Menus and other popups are left out.
 std::vector<unsigned long> pageWindowsOf(pid_t pid);
+
+// The window's title; none when it has none or is gone.
+std::optional<std::string> windowTitle(unsigned long window);
 
 // Keeps a connection to the X display open while the handle lives. The server resets when its
 // last client leaves, and a program starting during the reset finds no display: a test that ends

@@ -17,6 +17,9 @@ namespace vx::test {
 // test, and the suite's pages from the source tree.
 class ContextFixture : public ::testing::Test {
 protected:
+    // Long enough for any machine; only a hang ever reaches it.
+    static constexpr double kHangGuardSeconds = 60;
+
     explicit ContextFixture(const char* folderPrefix = "vx-test-")
         : folder_(makePrivateTempDir(folderPrefix)),
           settings_(folder_ / "settings.json"),
@@ -25,6 +28,8 @@ protected:
                          std::filesystem::path(VX_SOURCE_DIR) / "www", folder_ / "tmp"},
                    settings_} {}
     ~ContextFixture() override {
+        // Closed windows' stores may still be writing into the folder.
+        context_.outstandingWork.waitUntilDone(kHangGuardSeconds);
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }

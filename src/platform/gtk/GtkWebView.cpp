@@ -164,7 +164,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue)
     scheme_registration::ensureRegistered();
 
     router_ = std::make_unique<ScriptMessageRouter>(content_.get(), configuration_.messageHandlers,
-                                                    queue_);
+                                                    queue_, alive_);
     for (const auto& script : router_->scripts()) addUserScript(content_.get(), script);
     for (const auto& script : configuration_.userScripts) addUserScript(content_.get(), script);
 
@@ -185,6 +185,8 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue)
 }
 
 GtkWebView::~GtkWebView() {
+    // From here on the page is gone: late completions and replies are dropped.
+    alive_.reset();
     cancelLoadTimer();
     g_cancellable_cancel(evaluations_.get());
     g_signal_handlers_disconnect_by_data(view_.get(), this);

@@ -52,7 +52,7 @@ private:
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GCancellable> evaluations_;
     MainQueue::TimerId loadTimer_ = 0;
-    // Expires with the view, so that a late completion knows it is gone.
+    // Expires with the view, so that a late completion or reply knows it is gone.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 

@@ -41,8 +41,8 @@ struct ScriptMessageRouter::Binding {
 
 ScriptMessageRouter::ScriptMessageRouter(WebKitUserContentManager* manager,
                                          const std::vector<NamedMessageHandler>& handlers,
-                                         GlibMainQueue& queue)
-    : manager_(manager), queue_(queue) {
+                                         GlibMainQueue& queue, std::weak_ptr<const bool> page)
+    : manager_(manager), queue_(queue), page_(std::move(page)) {
     std::vector<std::string> pageNames;
     std::map<std::string, std::vector<std::string>> worldNames;
     std::set<std::string> taken = {frame_relay::kHandler};
@@ -101,7 +101,7 @@ gboolean ScriptMessageRouter::onMessage(WebKitUserContentManager*, JSCValue* mes
 }
 
 void ScriptMessageRouter::deliverRelayed(JSCValue* message, WebKitScriptMessageReply* reply) {
-    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_);
+    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_);
     auto relayed = jsonFromJsc(message);
     if (!relayed || !relayed->is_object()) return answer.error(kBadMessageError);
     auto name = stringMember(*relayed, frame_relay::kNameKey);
@@ -118,7 +118,7 @@ void ScriptMessageRouter::deliverRelayed(JSCValue* message, WebKitScriptMessageR
 
 void ScriptMessageRouter::deliverFramed(const std::string& name, JSCValue* message,
                                         WebKitScriptMessageReply* reply) {
-    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_);
+    Reply answer = makeScriptReply(reply, jsc_value_get_context(message), queue_, page_);
     auto found = framed_.find(name);
     if (found == framed_.end()) return answer.error(kUnknownHandlerError);
     auto envelope = jsonFromJsc(message);

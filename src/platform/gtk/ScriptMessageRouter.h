@@ -19,8 +19,10 @@ class GlibMainQueue;
 // A name serves one world only, since the engine's signal does not say which world posted.
 class ScriptMessageRouter {
 public:
+    // `page` expires when the web view goes; replies made after that are dropped.
     ScriptMessageRouter(WebKitUserContentManager* manager,
-                        const std::vector<NamedMessageHandler>& handlers, GlibMainQueue& queue);
+                        const std::vector<NamedMessageHandler>& handlers, GlibMainQueue& queue,
+                        std::weak_ptr<const bool> page);
     ~ScriptMessageRouter();
     ScriptMessageRouter(const ScriptMessageRouter&) = delete;
     ScriptMessageRouter& operator=(const ScriptMessageRouter&) = delete;
@@ -39,6 +41,7 @@ private:
 
     WebKitUserContentManager* manager_;
     GlibMainQueue& queue_;
+    std::weak_ptr<const bool> page_;
     std::map<std::string, MessageHandler> relayed_;  // page world, by name
     std::map<std::string, MessageHandler> framed_;   // named worlds, by name
     std::vector<UserScript> scripts_;

@@ -36,15 +36,22 @@ private:
 
 }  // namespace
 
-Reply makeScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, GlibMainQueue& queue) {
+Reply makeScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, GlibMainQueue& queue,
+                      std::weak_ptr<const bool> page) {
     auto engine = std::make_shared<EngineReply>(reply, context);
-    return Reply([engine, &queue](std::optional<Json> value, std::optional<std::string> error) {
+    // Runs on the main thread, where the web view goes: a page that is gone gets nothing.
+    auto deliver = [engine, page = std::move(page), &queue](
+                       const std::optional<Json>& value, const std::optional<std::string>& error) {
+        if (page.expired() || queue.isShutDown()) return;
+        engine->answer(value, error);
+    };
+    return Reply([deliver, &queue](std::optional<Json> value, std::optional<std::string> error) {
         if (queue.isMainThread()) {
-            engine->answer(value, error);
+            deliver(value, error);
             return;
         }
-        queue.post([engine, value = std::move(value), error = std::move(error)] {
-            engine->answer(value, error);
+        queue.post([deliver, value = std::move(value), error = std::move(error)] {
+            deliver(value, error);
         });
     });
 }

@@ -36,13 +36,15 @@ DocStoreFixture::DocStoreFixture()
 
 DocStoreFixture::~DocStoreFixture() {
     store_.reset();
+    // A closed store may still be writing into the folder.
+    outstanding_.waitUntilDone(kHangGuardSeconds);
     main_.drain();
     std::error_code ignored;
     std::filesystem::remove_all(tempRoot_, ignored);
 }
 
 std::unique_ptr<DocStore> DocStoreFixture::makeStore() {
-    return std::make_unique<DocStore>(main_, settings_, dataRoot_, www_, clock_);
+    return std::make_unique<DocStore>(main_, settings_, dataRoot_, www_, clock_, outstanding_);
 }
 
 PageAnswer DocStoreFixture::call(Json body, std::optional<OfficeApp> app, DocStore* target) {

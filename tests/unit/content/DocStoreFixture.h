@@ -28,6 +28,9 @@ struct PageAnswer {
 // One store over a fresh temporary root, with the suite's pages in `www` and settings of its own.
 class DocStoreFixture : public ::testing::Test {
 protected:
+    // Long enough for any machine; only a hang ever reaches it.
+    static constexpr double kHangGuardSeconds = 60;
+
     DocStoreFixture();
     ~DocStoreFixture() override;
 
@@ -51,6 +54,7 @@ protected:
     ManualClock clock_;
     ManualMainQueue main_{clock_};
     Settings settings_;
+    OutstandingWork outstanding_;
     std::unique_ptr<DocStore> store_;
 };
 

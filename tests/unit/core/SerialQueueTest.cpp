@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -93,6 +94,51 @@ TEST(SerialQueueTest, DroppedByItsOwnWorkItemFinishesTheRest) {
     queue.reset();
     gate.set_value();
     EXPECT_EQ(laterRan.get_future().wait_for(kHangGuard), std::future_status::ready);
+}
+
+// An owner that must not wait lets the queue go: the running item and the rest finish on the
+// queue's own thread after the queue object is gone.
+TEST(SerialQueueTest, LetGoReturnsWhileAnItemRunsAndTheThreadFinishesAlone) {
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::promise<void> started;
+    std::promise<void> lastRan;
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    {
+        SerialQueue queue("vx.test.serial");
+        queue.async([opened, &started, ran] {
+            started.set_value();
+            opened.wait();
+            ++*ran;
+        });
+        for (int i = 0; i < 10; ++i) queue.async([ran] { ++*ran; });
+        queue.async([&lastRan] { lastRan.set_value(); });
+        ASSERT_EQ(started.get_future().wait_for(kHangGuard), std::future_status::ready);
+        queue.letGo();
+        // A join here would never return: the gate opens only below.
+    }
+    EXPECT_EQ(ran->load(), 0);
+    gate.set_value();
+    ASSERT_EQ(lastRan.get_future().wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_EQ(ran->load(), 11);
+}
+
+TEST(SerialQueueTest, StillKnowsItsThreadOnceLetGo) {
+    auto queue = std::make_unique<SerialQueue>("vx.test.serial");
+    std::promise<bool> onQueue;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    SerialQueue* raw = queue.get();
+    queue->async([raw, opened, &onQueue] {
+        opened.wait();
+        onQueue.set_value(raw->isCurrent());
+    });
+    queue->letGo();
+    gate.set_value();
+    auto answer = onQueue.get_future();
+    ASSERT_EQ(answer.wait_for(kHangGuard), std::future_status::ready);
+    EXPECT_TRUE(answer.get());
+    EXPECT_FALSE(queue->isCurrent());
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ const EntryPoint kEntryPoints[] = {
      }},
     {"DocStore::seedSamplesIfNeeded",
      [](Reach& r) { r.controller.store()->seedSamplesIfNeeded(); }},
+    {"DocStore::handle",
+     [](Reach& r) { r.controller.store()->handle(Json::object(), std::nullopt, {}); }},
     {"ControllerRegistry::snapshot", [](Reach& r) { r.context.controllers.snapshot(); }},
 };
 
