@@ -6,7 +6,6 @@
 #include "app/MainMenu.h"
 #include "app/MenuActionRoute.h"
 #include "app/MenuBuilder.h"
-#include "app/OrbShortcut.h"
 #include "app/Scene.h"
 #include "app/SceneDelegate.h"
 #include "app/SceneManager.h"
@@ -148,7 +147,7 @@ void AppDelegate::perform(const std::string& action) {
 void AppDelegate::menuNewWindow() {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto front = frontWebViewController();
-    std::weak_ptr<HostScene> from;
+    std::weak_ptr<WindowScene> from;
     if (front) from = front->scene();
     WebViewController::openWindow(context_, WebViewController::kStartPage, std::nullopt, from);
 }

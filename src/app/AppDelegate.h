@@ -18,7 +18,7 @@ class SceneManager;
 class WebViewController;
 
 // The application delegate: starts the application, chooses each new scene's configuration,
-// finds what the menus act on (the front page host and the active scene delegate), builds the
+// finds what the menus act on (the front controller and the active scene delegate), builds the
 // main menu and answers its actions. It keeps nothing of its own: every lookup runs afresh over
 // the connected scenes. Main thread only.
 class AppDelegate final {
@@ -40,8 +40,8 @@ public:
 
     static SceneConfiguration sceneConfiguration(const std::string& role);
 
-    // The scene of the front page host: among the scenes in order, the first foreground-active
-    // one, else the first; none when that scene shows no page host.
+    // The scene of the front controller: among the scenes in order, the first foreground-active
+    // one, else the first; none when that scene shows no controller.
     std::shared_ptr<Scene> frontScene() const;
     std::shared_ptr<WebViewController> frontWebViewController() const;
     // The delegate of the first foreground-active scene (else of the first scene) when it is a
@@ -58,7 +58,7 @@ public:
     // Validates the shown menu again after the scenes changed.
     void validateMenu();
 
-    // Runs a menu action: the page host of the window it started in answers first when it has
+    // Runs a menu action: the controller of the window it started in answers first when it has
     // the action, else the application does (see MenuActionRoute).
     void perform(const std::string& action);
 
@@ -68,7 +68,7 @@ public:
     void menuQuit();
 
 private:
-    // The page host of the window the user is in now, if any.
+    // The controller of the window the user is in now, if any.
     std::shared_ptr<WebViewController> originController() const;
 
     AppContext& context_;

@@ -36,6 +36,10 @@ std::string desktopKeyName(const std::string& input) {
 
 }  // namespace
 
+SuiteKey orbShortcut() {
+    return SuiteKey::commandKey("k");
+}
+
 KeyShortcut desktopShortcut(const SuiteKey& key) {
     for (const auto& exception : exceptions()) {
         if (exception.suite == key) return exception.desktop;

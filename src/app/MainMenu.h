@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SuiteKey.h"
+#include "app/DesktopKeys.h"
 
 namespace vx {
 

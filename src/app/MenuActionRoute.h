@@ -9,12 +9,12 @@ namespace vx {
 class AppDelegate;
 class WebViewController;
 
-// Who answers one menu action. A page host answers the actions it has itself, on its own page,
+// Who answers one menu action. A controller answers the actions it has itself, on its own page,
 // whenever the action starts in its window; the application answers the rest, on the front page
 // or itself. Each action reaches exactly one of them.
 struct MenuActionRoute {
     enum class Target {
-        // The page host of the window the action started in; else the front page.
+        // The controller of the window the action started in; else the front page.
         ownPageFirst,
         // Only the application, on the front page.
         frontPage,
@@ -24,7 +24,7 @@ struct MenuActionRoute {
 
     std::string_view action;
     Target target = Target::frontPage;
-    // What is done to a page host (ownPageFirst and frontPage).
+    // What is done to a controller (ownPageFirst and frontPage).
     std::function<void(WebViewController&)> onPage;
     // What the application does (application).
     std::function<void(AppDelegate&)> onApplication;

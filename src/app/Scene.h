@@ -8,17 +8,17 @@
 #include "app/WindowSceneDelegate.h"
 #include "core/MainQueue.h"
 #include "platform/Window.h"
-#include "webhost/HostScene.h"
 #include "webhost/UserActivity.h"
+#include "webhost/WindowScene.h"
 
 namespace vx {
 
 class WebViewController;
 
 // One scene: a desktop window with the record around it (session, delegate, title, activity and
-// the page host shown as the window's root). The scene manager owns it; page hosts hold it
+// the controller shown as the window's root). The scene manager owns it; controllers hold it
 // weakly, so a closed window's scene is simply gone. Main thread only.
-class Scene final : public HostScene, public std::enable_shared_from_this<Scene> {
+class Scene final : public WindowScene, public std::enable_shared_from_this<Scene> {
 public:
     Scene(SceneSession session, std::unique_ptr<Window> window,
           std::shared_ptr<WindowSceneDelegate> delegate, const MainQueue& queue);
@@ -41,7 +41,7 @@ public:
     Window& window() override { return *window_; }
     const Window& window() const { return *window_; }
 
-    // The page host shown in the window; none for an audience or external-display window.
+    // The controller shown in the window; none for an audience or external-display window.
     const std::shared_ptr<WebViewController>& rootController() const { return rootController_; }
     void setRootController(std::shared_ptr<WebViewController> controller);
 

@@ -82,7 +82,7 @@ void SceneDelegate::sceneWillConnect(Scene& scene, const ConnectionOptions& opti
 
 void SceneDelegate::sceneDidBecomeActive(Scene& /*scene*/) {
     VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
-    if (auto host = pageHost()) host->runScript(kActivateScript);
+    if (auto controller = rootController()) controller->runScript(kActivateScript);
     hookGreenButton();
     // In full screen the desktop would be asked to hide its dock and top bar as well; this
     // desktop has no such request, so nothing is hidden.
@@ -103,20 +103,20 @@ void SceneDelegate::sceneDidDisconnect(Scene& scene) {
 std::optional<UserActivity> SceneDelegate::stateRestorationActivity(const Scene& scene) const {
     VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
     if (isAudience_) return UserActivity{kAudienceActivityType, Json::object()};
-    if (const auto& host = scene.rootController()) return host->restorationActivity();
+    if (const auto& controller = scene.rootController()) return controller->restorationActivity();
     return std::nullopt;
 }
 
 void SceneDelegate::sceneOpenFiles(Scene& /*scene*/,
                                    const std::vector<std::filesystem::path>& files) {
     VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
-    if (auto host = pageHost()) host->openIncoming(files);
+    if (auto controller = rootController()) controller->openIncoming(files);
 }
 
 void SceneDelegate::sceneShouldClose(Scene& /*scene*/, std::function<void()> close) {
     VX_MAIN_THREAD_ONLY(scenes_.context().platform.mainQueue());
-    auto host = pageHost();
-    if (!host) {
+    auto controller = rootController();
+    if (!controller) {
         close();
         return;
     }
@@ -129,8 +129,8 @@ void SceneDelegate::sceneShouldClose(Scene& /*scene*/, std::function<void()> clo
         std::exchange(once->close, nullptr)();
     };
     once->timer = queue.postAfter(kCloseWaitSeconds, closeNow);
-    host->webView()->evaluate(WebViewController::kKeepSafeScript, {},
-                              [closeNow](const ScriptResult&) { closeNow(); });
+    controller->webView()->evaluate(WebViewController::kKeepSafeScript, {},
+                                    [closeNow](const ScriptResult&) { closeNow(); });
 }
 
 void SceneDelegate::toggleFullScreen() {
@@ -184,14 +184,15 @@ void SceneDelegate::showAudience(Scene& scene) {
     }
 }
 
-std::shared_ptr<WebViewController> SceneDelegate::pageHost() const {
+std::shared_ptr<WebViewController> SceneDelegate::rootController() const {
     auto scene = scene_.lock();
     if (!scene || !scene->rootController() || !scene->rootController()->webView()) return nullptr;
     return scene->rootController();
 }
 
 void SceneDelegate::keepSafe() const {
-    if (auto host = pageHost()) host->runScript(WebViewController::kKeepSafeScript);
+    if (auto controller = rootController())
+        controller->runScript(WebViewController::kKeepSafeScript);
 }
 
 void SceneDelegate::hookGreenButton() {

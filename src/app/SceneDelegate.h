@@ -17,8 +17,8 @@ class SceneManager;
 class WebViewController;
 
 // The delegate of every scene with the default configuration: makes the window with its page
-// host (or the presenter's audience window), tells the page when the window becomes active and
-// when it should keep its work safe, hands it files opened into the window, offers the activity
+// controller (or the presenter's audience window), tells the page when the window becomes active
+// and when it should keep its work safe, hands it files opened into the window, offers the activity
 // the window is restored from, and runs the application's own full screen. Main thread only.
 class SceneDelegate final : public WindowSceneDelegate,
                             public std::enable_shared_from_this<SceneDelegate> {
@@ -59,7 +59,7 @@ public:
     const std::optional<Rect>& frameBefore() const { return frameBefore_; }
 
 private:
-    std::shared_ptr<WebViewController> pageHost() const;
+    std::shared_ptr<WebViewController> rootController() const;
     void keepSafe() const;
     void hookGreenButton();
     void scheduleHook(double seconds);

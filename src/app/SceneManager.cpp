@@ -58,14 +58,14 @@ std::vector<std::shared_ptr<Scene>> SceneManager::connectedScenes() const {
     return scenes;
 }
 
-void SceneManager::activate(std::weak_ptr<HostScene> scene) {
+void SceneManager::activate(std::weak_ptr<WindowScene> scene) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     context_.platform.mainQueue().post([scene = std::move(scene)] {
         if (auto alive = scene.lock()) alive->activate();
     });
 }
 
-void SceneManager::requestScene(UserActivity activity, std::weak_ptr<HostScene> /*requester*/) {
+void SceneManager::requestScene(UserActivity activity, std::weak_ptr<WindowScene> /*requester*/) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     requestSceneSessionActivation(ConnectionOptions{{std::move(activity)}, {}});
 }

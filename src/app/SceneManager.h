@@ -40,8 +40,8 @@ public:
     std::vector<std::shared_ptr<Scene>> connectedScenes() const;
 
     bool supportsMultipleWindows() const override { return true; }
-    void activate(std::weak_ptr<HostScene> scene) override;
-    void requestScene(UserActivity activity, std::weak_ptr<HostScene> requester) override;
+    void activate(std::weak_ptr<WindowScene> scene) override;
+    void requestScene(UserActivity activity, std::weak_ptr<WindowScene> requester) override;
 
     // Connects a new scene of `role` with these options, later on the main queue.
     void requestSceneSessionActivation(ConnectionOptions options,

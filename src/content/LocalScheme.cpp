@@ -99,7 +99,7 @@ void LocalScheme::serve(const std::shared_ptr<SchemeTask>& task) {
     const std::string text = task->url();
     const std::optional<Url> url = text.empty() ? std::nullopt : Url::parse(text);
     if (!url) {
-        task->fail(SchemeError::BadURL);
+        task->fail(SchemeError::badURL);
         return;
     }
     std::string path = url->decodedPath();
@@ -304,7 +304,7 @@ void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<
             decoder.decode(chunk.substr(0, quote), lastPiece);
         if (!decoded) {
             onMainIfActive(task,
-                           [](SchemeTask& t) { t.fail(SchemeError::CannotDecodeContentData); });
+                           [](SchemeTask& t) { t.fail(SchemeError::cannotDecodeContentData); });
             return;
         }
         if (decoded->empty()) continue;

@@ -6,10 +6,24 @@
 #include <cerrno>
 #include <utility>
 
-#include "content/SourceBlob.h"
 #include "core/PrivateFolders.h"
 
 namespace vx {
+
+std::string sourceBlobHeader(std::string_view key) {
+    std::string header = "{\"k\":\"";
+    for (char c : key) {
+        if (c == '\\') {
+            header += "\\\\";
+        } else if (c == '"') {
+            header += "\\\"";
+        } else {
+            header += c;
+        }
+    }
+    header += "\",\"b64\":\"";
+    return header;
+}
 
 std::optional<SourceBlobWriter> SourceBlobWriter::begin(std::filesystem::path partPath,
                                                         std::string_view key) {

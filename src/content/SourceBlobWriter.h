@@ -10,6 +10,17 @@
 
 namespace vx {
 
+// A source blob file is the JSON object {"k":"<key>","b64":"<chunks>"} written byte for byte:
+// the scheme server finds the "b64" value by its marker near the start and streams it decoded,
+// so the layout is fixed, not left to a JSON writer.
+
+// `{"k":"`, the key with every backslash doubled and then every double quote escaped, and
+// `","b64":"`.
+std::string sourceBlobHeader(std::string_view key);
+
+// Closes the "b64" value and the object.
+inline constexpr std::string_view kSourceBlobFooter = "\"}";
+
 // One source blob being written in chunks to its part file. The stored blob is replaced only by
 // `finish`, in one rename after the part file is on disk, and never when a chunk was lost. A
 // writer dropped unfinished closes its part file and leaves it where it is.

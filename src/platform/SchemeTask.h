@@ -10,7 +10,7 @@
 namespace vx {
 
 // Why a scheme request failed without an HTTP answer.
-enum class SchemeError { BadURL, CannotDecodeContentData };
+enum class SchemeError { badURL, cannotDecodeContentData };
 
 // Header fields of an answer. Names are compared as written.
 using HeaderFields = std::map<std::string, std::string>;

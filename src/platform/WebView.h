@@ -28,13 +28,13 @@ struct ScriptMessage {
 // Receives a page's message and answers it through the reply (main thread).
 using MessageHandler = std::function<void(ScriptMessage message, Reply reply)>;
 
-enum class InjectionTime { DocumentStart, DocumentEnd };
-enum class InjectedFrames { All, TopOnly };
+enum class InjectionTime { documentStart, documentEnd };
+enum class InjectedFrames { all, topOnly };
 
 struct UserScript {
     std::string source;
-    InjectionTime time = InjectionTime::DocumentStart;
-    InjectedFrames frames = InjectedFrames::All;
+    InjectionTime time = InjectionTime::documentStart;
+    InjectedFrames frames = InjectedFrames::all;
     std::string world;  // empty: the page's own world
 };
 
@@ -50,14 +50,14 @@ struct NavigationAction {
     bool opensNewWindow = false;  // a link or script that targets a new window
 };
 
-enum class NavigationPolicy { Allow, Cancel };
+enum class NavigationPolicy { allow, cancel };
 
 // What a web view asks of its owner. Called on the main thread while the web view lives.
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
     virtual NavigationPolicy decidePolicy(const NavigationAction&) {
-        return NavigationPolicy::Allow;
+        return NavigationPolicy::allow;
     }
     virtual void didFinishNavigation() {}
     virtual void contentProcessDidTerminate() {}

@@ -12,16 +12,16 @@
 #include "platform/Platform.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/ControllerRegistry.h"
-#include "webhost/IncomingImports.h"
-#include "webhost/NoVideoImport.h"
+#include "webhost/IncomingFiles.h"
 #include "webhost/PageServices.h"
 #include "webhost/PanelRequests.h"
+#include "webhost/VideoImport.h"
 #include "webhost/WindowRequests.h"
 
 namespace vx {
 
 // What the whole application shares: main builds one over the real platform, a test over fakes.
-// It must outlive every page host built with it.
+// It must outlive every controller built with it.
 struct AppContext {
     Platform& platform;
     Paths paths;
@@ -43,7 +43,7 @@ struct AppContext {
     // Where videos opened from outside are stored; a stand-in until the video library exists.
     std::shared_ptr<VideoImport> videoImport = std::make_shared<NoVideoImport>();
 
-    // Services of later parts that page hosts reach; each starts as a stand-in.
+    // Services of later parts that controllers reach; each starts as a stand-in.
     std::shared_ptr<BrowserOpener> browser = std::make_shared<BrowserOpener>();
     std::shared_ptr<PanelRequests> panels = std::make_shared<PanelRequests>();
     PageServices pageServices;

@@ -9,14 +9,14 @@ namespace vx {
 
 class WebViewController;
 
-// The live page hosts of the process, held weakly: a host drops out when it is freed, without
-// being removed. Main thread only.
+// The live controllers of the process, held weakly: a controller drops out when it is freed,
+// without being removed. Main thread only.
 class ControllerRegistry {
 public:
     explicit ControllerRegistry(const MainQueue& queue) : queue_(queue) {}
 
     void add(const std::shared_ptr<WebViewController>& controller);
-    // The hosts still alive, in the order they were added.
+    // The controllers still alive, in the order they were added.
     std::vector<std::shared_ptr<WebViewController>> snapshot() const;
 
 private:

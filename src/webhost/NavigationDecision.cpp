@@ -16,14 +16,14 @@ struct SchemeRule {
 };
 
 constexpr auto kSchemeRules = std::to_array<SchemeRule>({
-    {"vxoffice", {NavigationPolicy::Allow, Handoff::none}},
-    {"about", {NavigationPolicy::Allow, Handoff::none}},
-    {"blob", {NavigationPolicy::Allow, Handoff::none}},
-    {"data", {NavigationPolicy::Allow, Handoff::none}},
-    {"http", {NavigationPolicy::Cancel, Handoff::inAppBrowser}},
-    {"https", {NavigationPolicy::Cancel, Handoff::inAppBrowser}},
-    {"mailto", {NavigationPolicy::Cancel, Handoff::desktop}},
-    {"tel", {NavigationPolicy::Cancel, Handoff::desktop}},
+    {"vxoffice", {NavigationPolicy::allow, Handoff::none}},
+    {"about", {NavigationPolicy::allow, Handoff::none}},
+    {"blob", {NavigationPolicy::allow, Handoff::none}},
+    {"data", {NavigationPolicy::allow, Handoff::none}},
+    {"http", {NavigationPolicy::cancel, Handoff::inAppBrowser}},
+    {"https", {NavigationPolicy::cancel, Handoff::inAppBrowser}},
+    {"mailto", {NavigationPolicy::cancel, Handoff::desktop}},
+    {"tel", {NavigationPolicy::cancel, Handoff::desktop}},
 });
 
 bool isAsciiLetter(char c) {

@@ -6,7 +6,7 @@
 
 namespace vx {
 
-// What a page host does with one navigation of its web view, main frame or inner frame alike.
+// What a controller does with one navigation of its web view, main frame or inner frame alike.
 struct NavigationDecision {
     // Where a cancelled navigation's address goes instead.
     enum class Handoff {
@@ -15,7 +15,7 @@ struct NavigationDecision {
         desktop,       // the desktop's mail or phone application
     };
 
-    NavigationPolicy policy = NavigationPolicy::Cancel;
+    NavigationPolicy policy = NavigationPolicy::cancel;
     Handoff handoff = Handoff::none;
 
     // Decided by the URL's scheme alone, compared exactly (so "HTTPS:" is no web address):

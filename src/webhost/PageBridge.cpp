@@ -5,11 +5,7 @@
 
 #include "core/ThreadCheck.h"
 #include "webhost/AppContext.h"
-#include "webhost/AppInfoOps.h"
-#include "webhost/DocumentWindowOps.h"
-#include "webhost/LinkOps.h"
-#include "webhost/PageLookOps.h"
-#include "webhost/PendingFileOps.h"
+#include "webhost/PageOps.h"
 #include "webhost/ServiceOps.h"
 #include "webhost/WebViewController.h"
 
@@ -57,8 +53,8 @@ std::span<const PageBridge::Route> PageBridge::routes() {
     return kRoutes;
 }
 
-void PageBridge::dispatch(WebViewController& host, ScriptMessage message, Reply reply) {
-    VX_MAIN_THREAD_ONLY(host.context().platform.mainQueue());
+void PageBridge::dispatch(WebViewController& controller, ScriptMessage message, Reply reply) {
+    VX_MAIN_THREAD_ONLY(controller.context().platform.mainQueue());
     // Frames of other origins (sites in inner frames, sandboxed "null" frames) get nothing.
     if (message.frame.origin != kSuiteOrigin) {
         reply.error(kNotAllowedError);
@@ -70,7 +66,7 @@ void PageBridge::dispatch(WebViewController& host, ScriptMessage message, Reply 
         return;
     }
     auto senderApp = officeAppFromURL(message.frame.url);
-    if (!senderApp) senderApp = host.currentApp();
+    if (!senderApp) senderApp = controller.currentApp();
 
     if (!message.frame.isMainFrame) {
         if (auto answer = innerFrameAnswer(*op)) {
@@ -84,13 +80,8 @@ void PageBridge::dispatch(WebViewController& host, ScriptMessage message, Reply 
         reply.error(WebViewController::kUnknownCallError + *op);
         return;
     }
-    route->serve(
-        BridgeCall{std::move(*op), std::move(message.body), std::move(reply), host, senderApp});
-}
-
-void WebViewController::handleMessage(ScriptMessage message, Reply reply) {
-    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
-    PageBridge::dispatch(*this, std::move(message), std::move(reply));
+    route->serve(BridgeCall{std::move(*op), std::move(message.body), std::move(reply), controller,
+                            senderApp});
 }
 
 }  // namespace vx

@@ -27,7 +27,7 @@ public:
     // The op table, in the order an op is compared with its names; the first equal name serves.
     static std::span<const Route> routes();
 
-    static void dispatch(WebViewController& host, ScriptMessage message, Reply reply);
+    static void dispatch(WebViewController& controller, ScriptMessage message, Reply reply);
 };
 
 }  // namespace vx

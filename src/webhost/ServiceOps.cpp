@@ -15,7 +15,7 @@ constexpr const char* kDefaultPrintTitle = "Document";
 constexpr std::string_view kDownloadActSuffix = "Download";
 
 PageServices& servicesOf(const BridgeCall& call) {
-    return call.host.context().pageServices;
+    return call.controller.context().pageServices;
 }
 
 std::optional<Json> objectMember(const Json& body, std::string_view key) {
@@ -27,7 +27,7 @@ std::optional<Json> objectMember(const Json& body, std::string_view key) {
 }  // namespace
 
 void serveDb(BridgeCall call) {
-    call.host.store()->handle(std::move(call.body), call.senderApp, std::move(call.reply));
+    call.controller.store()->handle(std::move(call.body), call.senderApp, std::move(call.reply));
 }
 
 void serveShare(BridgeCall call) {

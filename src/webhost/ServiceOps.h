@@ -5,7 +5,8 @@
 namespace vx {
 
 // The ops served elsewhere: each reads what the bridge reads itself and hands the call on, to this
-// window's documents store or to the context's page services.
+// window's documents store or to the context's page services. The ops the bridge answers itself
+// are in PageOps.h.
 
 // "db": this window's documents store, with the sender app.
 void serveDb(BridgeCall call);

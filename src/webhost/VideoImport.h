@@ -20,4 +20,13 @@ public:
                               Completion done) = 0;
 };
 
+// Stands in while there is no video library: stores nothing and answers at once with no videos.
+class NoVideoImport final : public VideoImport {
+public:
+    void importVideos(std::vector<std::filesystem::path> /*files*/, bool /*move*/,
+                      Completion done) override {
+        done({});
+    }
+};
+
 }  // namespace vx

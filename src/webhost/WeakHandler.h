@@ -10,14 +10,14 @@ namespace vx {
 class WebViewController;
 
 // The page bridge's message handler. The web view keeps it for as long as it likes, so it holds
-// its page host only weakly and never keeps a closing window alive.
+// its controller only weakly and never keeps a closing window alive.
 class WeakHandler {
 public:
     static constexpr const char* kClosingError = "App is closing";
 
     explicit WeakHandler(std::weak_ptr<WebViewController> target);
 
-    // Hands the message to the host, or answers kClosingError when the host is gone.
+    // Hands the message to the controller, or answers kClosingError when the controller is gone.
     void operator()(ScriptMessage message, Reply reply) const;
 
 private:

@@ -10,6 +10,7 @@
 #include "core/ThreadCheck.h"
 #include "shared/PageFullscreenScript.h"
 #include "webhost/AppContext.h"
+#include "webhost/PageBridge.h"
 #include "webhost/WeakHandler.h"
 
 namespace vx {
@@ -60,18 +61,18 @@ void WebViewController::loadView() {
     configuration.userScripts = {
         // Menu editing commands reach the page through window.vxKey, once per key press.
         UserScript{composePageScript(page_scripts::kKeyBridge),
-                   InjectionTime::DocumentStart,
-                   InjectedFrames::All,
+                   InjectionTime::documentStart,
+                   InjectedFrames::all,
                    {}},
         // Adds the Orb script to the suite's own pages.
         UserScript{composePageScript(page_scripts::kOrbLoader),
-                   InjectionTime::DocumentEnd,
-                   InjectedFrames::TopOnly,
+                   InjectionTime::documentEnd,
+                   InjectedFrames::topOnly,
                    {}},
         // No "vxFullscreen" handler here: the script's messages reach nothing, by design.
         UserScript{std::string(kPageFullscreenScript),
-                   InjectionTime::DocumentStart,
-                   InjectedFrames::All,
+                   InjectionTime::documentStart,
+                   InjectedFrames::all,
                    {}},
     };
     configuration.delegate = this;
@@ -154,6 +155,11 @@ UserActivity WebViewController::restorationActivity() const {
     return UserActivity::window(kStartPage);
 }
 
+void WebViewController::handleMessage(ScriptMessage message, Reply reply) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    PageBridge::dispatch(*this, std::move(message), std::move(reply));
+}
+
 void WebViewController::openBrowser(const std::string& url, const std::optional<std::string>& query,
                                     bool newTab) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
@@ -173,7 +179,7 @@ std::shared_ptr<WebViewController> WebViewController::controller(const AppContex
 
 void WebViewController::openWindow(AppContext& context, const std::string& path,
                                    const std::optional<std::string>& docKey,
-                                   std::weak_ptr<HostScene> from) {
+                                   std::weak_ptr<WindowScene> from) {
     VX_MAIN_THREAD_ONLY(context.platform.mainQueue());
     if (!context.windows) return;
     if (docKey) {

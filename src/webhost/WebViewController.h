@@ -12,9 +12,9 @@
 #include "core/Json.h"
 #include "core/Reply.h"
 #include "platform/WebView.h"
-#include "webhost/HostScene.h"
 #include "webhost/StatusBarStyle.h"
 #include "webhost/UserActivity.h"
+#include "webhost/WindowScene.h"
 
 namespace vx {
 
@@ -22,12 +22,12 @@ struct AppContext;
 class DocStore;
 class LocalScheme;
 
-// The page host of one ordinary window: owns the window's web view and its scheme server, is the
+// The controller of one ordinary window: owns the window's web view and its scheme server, is the
 // entry of the page bridge "vx", and opens or focuses windows by document. Always held by a
 // std::shared_ptr (see create); everything runs on the main thread.
 class WebViewController final : public WebViewDelegate,
                                 public std::enable_shared_from_this<WebViewController> {
-    // Only create() makes hosts, so every host is shared and listed.
+    // Only create() makes controllers, so every controller is shared and listed.
     struct Token {
         explicit Token() = default;
     };
@@ -43,7 +43,7 @@ public:
     static constexpr const char* kBadMessageError = "Bad message";
     static constexpr const char* kUnknownCallError = "Unknown call: ";
 
-    // A host that will show `startPath`, or the start page when the path is missing or no app
+    // A controller that will show `startPath`, or the start page when the path is missing or no app
     // path. It is listed in the context's registry; `context` must outlive it.
     static std::shared_ptr<WebViewController> create(AppContext& context,
                                                      std::optional<std::string> startPath);
@@ -79,8 +79,8 @@ public:
     void setImmersive(bool on) { immersive_ = on; }
 
     // The scene the window belongs to; none once the window is gone.
-    std::shared_ptr<HostScene> scene() const { return scene_.lock(); }
-    void setScene(std::weak_ptr<HostScene> scene) { scene_ = std::move(scene); }
+    std::shared_ptr<WindowScene> scene() const { return scene_.lock(); }
+    void setScene(std::weak_ptr<WindowScene> scene) { scene_ = std::move(scene); }
 
     // The app of the page shown now, from the web view's URL; none for the start page.
     std::optional<OfficeApp> currentApp() const;
@@ -98,7 +98,7 @@ public:
     // What reopens this window as it is now.
     UserActivity restorationActivity() const;
 
-    // The page bridge (PageBridge.cpp): every message is answered exactly once through `reply`.
+    // The page bridge: every message is answered exactly once through `reply`.
     void handleMessage(ScriptMessage message, Reply reply);
 
     // --- Services of other parts, reached through the context ---------------------------------
@@ -139,14 +139,15 @@ public:
     // True while a page panel or the file chooser is up over this window.
     bool isPresenting() const { return openPickerShown_ || panelsShown_ > 0; }
 
-    // The live host that shows the document `docKey` in a window that still has its scene.
+    // The live controller that shows the document `docKey` in a window that still has its scene.
     static std::shared_ptr<WebViewController> controller(const AppContext& context,
                                                          const std::string& docKey);
     // Brings forward the window that shows `docKey`, or asks for a new window on `path`.
     static void openWindow(AppContext& context, const std::string& path,
-                           const std::optional<std::string>& docKey, std::weak_ptr<HostScene> from);
+                           const std::optional<std::string>& docKey,
+                           std::weak_ptr<WindowScene> from);
 
-    // A page path the host may load: the start page, or an app's index.html or editor.html,
+    // A page path the controller may load: the start page, or an app's index.html or editor.html,
     // followed by anything.
     static bool isAppPath(std::string_view path);
     static std::string editorPath(OfficeApp app, const std::string& id);
@@ -168,7 +169,7 @@ private:
     const std::shared_ptr<DocStore> store_;
     StatusBarStyle statusStyle_ = StatusBarStyle::lightContent;
     bool immersive_ = false;
-    std::weak_ptr<HostScene> scene_;
+    std::weak_ptr<WindowScene> scene_;
     bool pageLoaded_ = false;
     bool openPickerShown_ = false;
     int panelsShown_ = 0;

@@ -7,9 +7,7 @@
 #include "core/Files.h"
 #include "core/ThreadCheck.h"
 #include "webhost/AppContext.h"
-#include "webhost/IncomingFolder.h"
-#include "webhost/IncomingImports.h"
-#include "webhost/OpenableFiles.h"
+#include "webhost/IncomingFiles.h"
 #include "webhost/WebViewController.h"
 
 namespace vx {
@@ -24,11 +22,10 @@ void WebViewController::openIncoming(const std::vector<fs::path>& files) {
         (videoExtensions().contains(lowerExtension(file)) ? videos : others).push_back(file);
     }
     if (!videos.empty()) {
-        context_.videoImport->importVideos(std::move(videos), false,
-                                           [host = weak_from_this()](std::vector<Json> stored) {
-                                               if (auto self = host.lock())
-                                                   self->videoImportFinished(stored);
-                                           });
+        context_.videoImport->importVideos(
+            std::move(videos), false, [controller = weak_from_this()](std::vector<Json> stored) {
+                if (auto self = controller.lock()) self->videoImportFinished(stored);
+            });
         if (!others.empty()) openIncoming(others);
         return;
     }
@@ -39,24 +36,25 @@ void WebViewController::openIncoming(const std::vector<fs::path>& files) {
     const std::shared_ptr<IncomingImports> imports = context_.incomingImports;
     const IncomingImports::Ticket ticket = imports->begin();
     MainQueue& main = context_.platform.mainQueue();
-    context_.platform.backgroundQueue().async(
-        [folder, files, imports, ticket, host = weak_from_this(), &main] {
-            // Only checked here: a host is never locked (and so never dropped) off the main thread.
-            const auto overtaken = [&] { return !imports->isLatest(ticket) || host.expired(); };
-            std::optional<IncomingFolder::Import> import;
-            {
-                const auto turn = imports->holdFolder();
-                if (overtaken()) return;
-                import = folder.refill(files, overtaken);
+    context_.platform.backgroundQueue().async([folder, files, imports, ticket,
+                                               controller = weak_from_this(), &main] {
+        // Only checked here: a controller is never locked (and so never dropped) off the main
+        // thread.
+        const auto overtaken = [&] { return !imports->isLatest(ticket) || controller.expired(); };
+        std::optional<IncomingFolder::Import> import;
+        {
+            const auto turn = imports->holdFolder();
+            if (overtaken()) return;
+            import = folder.refill(files, overtaken);
+        }
+        if (!import) return;
+        main.post([controller, imports, ticket, import = std::move(*import)]() mutable {
+            if (!imports->isLatest(ticket)) return;
+            if (auto self = controller.lock()) {
+                self->openCopiedFiles(import.targetApp, std::move(import.records));
             }
-            if (!import) return;
-            main.post([host, imports, ticket, import = std::move(*import)]() mutable {
-                if (!imports->isLatest(ticket)) return;
-                if (auto self = host.lock()) {
-                    self->openCopiedFiles(import.targetApp, std::move(import.records));
-                }
-            });
         });
+    });
 }
 
 void WebViewController::openCopiedFiles(std::optional<OfficeApp> targetApp,
@@ -84,8 +82,8 @@ void WebViewController::presentOpenPicker() {
     openPickerShown_ = true;
     context_.platform.filePicker().chooseFilesToOpen(
         shownIn->window(), kOpenPickerTitle, openableFileFilters(),
-        [host = weak_from_this()](std::vector<fs::path> chosen) {
-            auto self = host.lock();
+        [controller = weak_from_this()](std::vector<fs::path> chosen) {
+            auto self = controller.lock();
             if (!self) return;
             self->openPickerShown_ = false;
             if (!chosen.empty()) self->openIncoming(chosen);

@@ -1,4 +1,4 @@
-// The web view's navigation and panel answers of the page host.
+// The web view's navigation and panel answers of the controller.
 #include <memory>
 #include <utility>
 
@@ -11,13 +11,13 @@ namespace vx {
 
 namespace {
 
-// Wraps a panel's completion so that the host counts the panel as shown until it is answered.
+// Wraps a panel's completion so that the controller counts the panel as shown until it is answered.
 template <typename... Answer>
-std::function<void(Answer...)> countedWhileShown(std::weak_ptr<WebViewController> host, int& shown,
-                                                 std::function<void(Answer...)> done) {
+std::function<void(Answer...)> countedWhileShown(std::weak_ptr<WebViewController> controller,
+                                                 int& shown, std::function<void(Answer...)> done) {
     ++shown;
-    return [host = std::move(host), &shown, done = std::move(done)](Answer... answer) {
-        if (host.lock()) --shown;
+    return [controller = std::move(controller), &shown, done = std::move(done)](Answer... answer) {
+        if (controller.lock()) --shown;
         done(std::move(answer)...);
     };
 }

@@ -20,7 +20,7 @@ TEST_F(BridgeDuringTransferTest, CallsAreAnsweredWhileALargeFileFlows) {
     videos->files["long"] = file;
 
     open("test/bridge-transfer.html?path=/__vx/video/long");
-    auto result = pageResult(*host->webView(), 90);
+    auto result = pageResult(*controller->webView(), 90);
     ASSERT_TRUE(result) << "the page never reported";
     ASSERT_FALSE(result->contains("error")) << result->dump();
     EXPECT_EQ((*result)["status"], 200);

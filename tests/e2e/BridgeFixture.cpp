@@ -21,19 +21,19 @@ void BridgeFixture::SetUp() {
     context = std::make_unique<AppContext>(AppContext{platform, paths, *settings});
     context->videos = videos;
 
-    host = WebViewController::create(*context, std::nullopt);
-    host->loadView();
+    controller = WebViewController::create(*context, std::nullopt);
+    controller->loadView();
     window = std::make_unique<GtkDesktopWindow>(nullptr, platform.mainQueue());
     window->setDefaultSize({900, 700});
     window->setTitle(kWindowTitle);
-    window->setContent(*host->webView());
+    window->setContent(*controller->webView());
     window->present();
-    scene = std::make_shared<WindowHostScene>(*window);
-    host->setScene(scene);
+    scene = std::make_shared<DesktopWindowScene>(*window);
+    controller->setScene(scene);
 }
 
 void BridgeFixture::TearDown() {
-    host.reset();
+    controller.reset();
     scene.reset();
     window.reset();
     // The closed page's store may still be writing into the folder.
@@ -45,7 +45,7 @@ void BridgeFixture::TearDown() {
 }
 
 void BridgeFixture::open(const std::string& path, const std::string& ready) {
-    host->loadPage(path);
+    controller->loadPage(path);
     ASSERT_TRUE(waitForScript("location.href === " + Json(pageUrl(path)).dump() +
                               " && document.readyState === 'complete' && !!(" + ready + ")"))
         << "the page " << path << " never got ready";
@@ -55,19 +55,20 @@ bool BridgeFixture::waitForScript(const std::string& expression, double timeoutS
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));
     while (std::chrono::steady_clock::now() < deadline) {
-        if (evaluate(*host->webView(), "!!(" + expression + ")").result == Json(true)) return true;
+        if (evaluate(*controller->webView(), "!!(" + expression + ")").result == Json(true))
+            return true;
         pause(0.05);
     }
     return false;
 }
 
 Json BridgeFixture::runSteps(const Json& steps) {
-    auto started = evaluate(*host->webView(),
+    auto started = evaluate(*controller->webView(),
                             "window.__vxTestResult = undefined; "
                             "window.__vxRunSteps(" +
                                 steps.dump() + "); true");
     if (started.error) return Json{{"error", *started.error}};
-    auto result = pageResult(*host->webView());
+    auto result = pageResult(*controller->webView());
     return result ? *result : Json{{"error", "the page never reported"}};
 }
 

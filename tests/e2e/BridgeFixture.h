@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "DesktopWindowScene.h"
 #include "PlatformFixture.h"
 #include "SchemeFixture.h"
-#include "WindowHostScene.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "webhost/AppContext.h"
@@ -14,7 +14,7 @@
 
 namespace vx::e2e {
 
-// A real page host (scheme server, page bridge, documents store) in a window of its own, over
+// A real controller (scheme server, page bridge, documents store) in a window of its own, over
 // private folders and the test pages.
 class BridgeFixture : public PlatformFixture {
 protected:
@@ -40,8 +40,8 @@ protected:
     // Library files the scheme serves under __vx/video/.
     std::shared_ptr<FileTable> videos = std::make_shared<FileTable>();
     std::unique_ptr<GtkDesktopWindow> window;
-    std::shared_ptr<WindowHostScene> scene;
-    std::shared_ptr<WebViewController> host;
+    std::shared_ptr<DesktopWindowScene> scene;
+    std::shared_ptr<WebViewController> controller;
 };
 
 }  // namespace vx::e2e

@@ -45,9 +45,9 @@ TEST_F(BridgeFramesTest, SubFrameChangesNoWindowStateAndIsServedWithItsOwnApp) {
     EXPECT_EQ(results[5], (Json{{"error", "Bad record"}})) << "db from the page";
 
     EXPECT_EQ(window->title(), kWindowTitle);
-    EXPECT_FALSE(host->docId());
+    EXPECT_FALSE(controller->docId());
     EXPECT_FALSE(scene->activity());
-    EXPECT_EQ(host->statusStyle(), StatusBarStyle::lightContent);
+    EXPECT_EQ(controller->statusStyle(), StatusBarStyle::lightContent);
     EXPECT_EQ(context->pendingIncoming.size(), 1u);
     EXPECT_EQ(readWholeFile(storeFolder("sheets", "books") / "frame-book.json"),
               R"({"from":"frame"})");
@@ -57,12 +57,12 @@ TEST_F(BridgeFramesTest, SubFrameChangesNoWindowStateAndIsServedWithItsOwnApp) {
         {"call", {{"op", "docOpen"}, {"id", "main-doc"}, {"name", "Title from the page"}}}}}));
     EXPECT_EQ(results, (Json::array({Json{{"value", "ok"}}})));
     EXPECT_EQ(window->title(), "Title from the page");
-    EXPECT_EQ(host->docId(), "main-doc");
+    EXPECT_EQ(controller->docId(), "main-doc");
 }
 
 TEST_F(BridgeFramesTest, FramesOfOtherOriginsAreRefused) {
     open("test/bridge-frames.html", "window.__vxFrameReports.length >= 3");
-    auto reports = evaluate(*host->webView(), "window.__vxFrameReports");
+    auto reports = evaluate(*controller->webView(), "window.__vxFrameReports");
     ASSERT_TRUE(reports.result && reports.result->is_array()) << reports.error.value_or("");
     for (const char* role : {"sandboxed-page", "sandboxed-srcdoc", "data"}) {
         SCOPED_TRACE(role);

@@ -14,19 +14,20 @@ class DocumentPagesTest : public BridgeFixture {
 protected:
     // Loads `path` and waits for the editor of `app` to have read its document; its id.
     std::string openEditor(const std::string& app, const std::string& path) {
-        host->loadPage(path);
+        controller->loadPage(path);
         const bool ready =
             waitForScript("location.pathname === '/" + app +
                           "/editor.html' && document.body.classList.contains('loaded')");
         EXPECT_TRUE(ready) << "the editor of " << app << " never showed its document";
         if (!ready) return {};
-        auto id = evaluate(*host->webView(), "new URLSearchParams(location.search).get('id')");
+        auto id =
+            evaluate(*controller->webView(), "new URLSearchParams(location.search).get('id')");
         return id.result && id.result->is_string() ? id.result->get<std::string>() : std::string();
     }
 
     // Types `text` into the field as a user would, which marks the document edited.
     void type(const std::string& selector, const std::string& text) {
-        auto done = evaluate(*host->webView(),
+        auto done = evaluate(*controller->webView(),
                              "(() => { const field = document.querySelector(" +
                                  Json(selector).dump() + "); const text = " + Json(text).dump() +
                                  "; if (field.tagName === 'TEXTAREA' || "
@@ -74,7 +75,7 @@ TEST_P(DocumentPagesOfEveryAppTest, NewDocumentIsStoredAndSaved) {
     EXPECT_EQ(parseJson(*created).value_or(Json())["id"], id);
 
     type(std::string("[data-field=\"") + page.field + "\"]", "Typed in the editor");
-    evaluate(*host->webView(), "window.vxCommand('save')");
+    evaluate(*controller->webView(), "window.vxCommand('save')");
     std::string path = page.field;
     auto saved = recordOnceIt(file, [&](const Json& record) {
         Json at = record;
@@ -92,8 +93,8 @@ TEST_P(DocumentPagesOfEveryAppTest, NewDocumentIsStoredAndSaved) {
     });
     ASSERT_TRUE(saved) << "the text never reached the record";
     EXPECT_EQ((*saved)["id"], id);
-    EXPECT_EQ(host->docId(), id);
-    EXPECT_EQ(host->docApp(), officeAppFromRawValue(page.app));
+    EXPECT_EQ(controller->docId(), id);
+    EXPECT_EQ(controller->docApp(), officeAppFromRawValue(page.app));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +112,7 @@ TEST_F(DocumentPagesTest, RenamedDocumentIsListedAndReopensWithItsText) {
     EXPECT_EQ(window->title(), "Untitled document");
     type("[data-doc-name]", "Minutes");
     type("[data-field=\"text\"]", "First line\nSecond line");
-    evaluate(*host->webView(), "document.querySelector('[data-action=\"save\"]').click()");
+    evaluate(*controller->webView(), "document.querySelector('[data-action=\"save\"]').click()");
     const auto file = storeFolder("doc", "docs") / (id + ".json");
     ASSERT_TRUE(recordOnceIt(file, [](const Json& record) {
         return record.value("name", "") == "Minutes" &&
@@ -119,18 +120,19 @@ TEST_F(DocumentPagesTest, RenamedDocumentIsListedAndReopensWithItsText) {
     }));
     ASSERT_TRUE(waitFor([&] { return window->title() == "Minutes"; })) << window->title();
 
-    host->loadPage("doc/index.html");
+    controller->loadPage("doc/index.html");
     ASSERT_TRUE(waitForScript("document.querySelectorAll('[data-doc-list] a').length === 1"));
-    auto listed = evaluate(*host->webView(),
+    auto listed = evaluate(*controller->webView(),
                            "[...document.querySelectorAll('[data-doc-list] a')].map((link) => "
                            "[link.querySelector('.name').textContent, link.getAttribute('href')])");
     EXPECT_EQ(listed.result, (Json::array({Json::array({"Minutes", "editor.html?id=" + id})})));
     // Back on the list, the window shows no document.
     ASSERT_TRUE(waitFor([&] { return window->title() == "Document"; })) << window->title();
-    EXPECT_FALSE(host->docId());
+    EXPECT_FALSE(controller->docId());
 
     ASSERT_EQ(openEditor("doc", "doc/editor.html?id=" + id), id);
-    auto text = evaluate(*host->webView(), "document.querySelector('[data-field=\"text\"]').value");
+    auto text =
+        evaluate(*controller->webView(), "document.querySelector('[data-field=\"text\"]').value");
     EXPECT_EQ(text.result, Json("First line\nSecond line"));
 }
 
@@ -138,8 +140,8 @@ TEST_F(DocumentPagesTest, EditsSurviveLeavingThePageThroughTheHost) {
     const std::string id = openEditor("doc", "doc/index.html?new=1");
     ASSERT_FALSE(id.empty());
     type("[data-field=\"text\"]", "Not saved by hand");
-    // The host asks the page to keep its work safe before it loads another page.
-    host->load("doc/index.html");
+    // The controller asks the page to keep its work safe before it loads another page.
+    controller->load("doc/index.html");
     ASSERT_TRUE(waitForScript("location.pathname === '/doc/index.html'"));
     auto record = recordOnceIt(storeFolder("doc", "docs") / (id + ".json"), [](const Json& record) {
         return record.value("text", "") == "Not saved by hand";
@@ -155,16 +157,17 @@ TEST_F(DocumentPagesTest, RecordThatIsNoJsonHidesNoOtherAndOpensAsText) {
         writeFileAtomically(folder / "good.json", R"({"id":"good","name":"Good one"})").ok());
 
     // The store joins the texts as they are, so the list is no valid JSON as a whole.
-    host->loadPage("doc/index.html");
+    controller->loadPage("doc/index.html");
     ASSERT_TRUE(waitForScript("document.querySelectorAll('[data-doc-list] a').length === 1"));
-    auto listed =
-        evaluate(*host->webView(), "document.querySelector('[data-doc-list] .name').textContent");
+    auto listed = evaluate(*controller->webView(),
+                           "document.querySelector('[data-doc-list] .name').textContent");
     EXPECT_EQ(listed.result, Json("Good one"));
 
     ASSERT_EQ(openEditor("doc", "doc/editor.html?id=broken"), "broken");
-    auto text = evaluate(*host->webView(), "document.querySelector('[data-field=\"text\"]').value");
+    auto text =
+        evaluate(*controller->webView(), "document.querySelector('[data-field=\"text\"]').value");
     EXPECT_EQ(text.result, Json("plain words, not a record"));
-    evaluate(*host->webView(), "window.vxCommand('save')");
+    evaluate(*controller->webView(), "window.vxCommand('save')");
     EXPECT_TRUE(recordOnceIt(folder / "broken.json", [](const Json& record) {
         return record.value("text", "") == "plain words, not a record" &&
                record.value("id", "") == "broken";

@@ -138,7 +138,7 @@ TEST_F(FrameRelayTest, HandlerOfNamedWorldHearsItsFramesOnly) {
       setTimeout(() => window.webkit.messageHandlers.vxWorldProbe.postMessage({after: true}), 100);
     )JS";
     openWithHandlers("test/world.html", {recorder("vxWorldProbe", world)},
-                     {{post, InjectionTime::DocumentEnd, InjectedFrames::All, world}});
+                     {{post, InjectionTime::documentEnd, InjectedFrames::all, world}});
     ASSERT_TRUE(waitFor([&] { return received.size() >= 4; }));
 
     const ScriptMessage* main = nullptr;

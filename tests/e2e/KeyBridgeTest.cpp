@@ -14,18 +14,19 @@ using KeyBridgeTest = BridgeFixture;
 TEST_F(KeyBridgeTest, AMenuKeyReachesThePageOnceAndRunsItsCommand) {
     open("test/keys.html", "window.__keys && document.activeElement.id === 'editor'");
 
-    host->sendKey('b', false);
+    controller->sendKey('b', false);
     ASSERT_TRUE(waitForScript("window.__keys.length >= 1"));
     pause(0.3);  // room for a second delivery, which must not come
 
-    auto keys = evaluate(*host->webView(), "window.__keys").result;
+    auto keys = evaluate(*controller->webView(), "window.__keys").result;
     ASSERT_TRUE(keys);
     ASSERT_EQ(keys->size(), 1u) << keys->dump();
     EXPECT_EQ((*keys)[0]["key"], "b");
     EXPECT_EQ((*keys)[0]["code"], "KeyB");
     EXPECT_EQ((*keys)[0]["meta"], true);
     EXPECT_EQ((*keys)[0]["shift"], false);
-    EXPECT_EQ(evaluate(*host->webView(), "document.queryCommandState('bold')").result, Json(true));
+    EXPECT_EQ(evaluate(*controller->webView(), "document.queryCommandState('bold')").result,
+              Json(true));
 }
 
 // Shift comes through as an upper-case key with Shift held: redo is z with Shift, not a key of
@@ -33,10 +34,10 @@ TEST_F(KeyBridgeTest, AMenuKeyReachesThePageOnceAndRunsItsCommand) {
 TEST_F(KeyBridgeTest, ShiftIsSentAsAnUpperCaseKeyWithShiftHeld) {
     open("test/keys.html", "window.__keys && document.activeElement.id === 'editor'");
 
-    host->sendKey('z', true);
+    controller->sendKey('z', true);
     ASSERT_TRUE(waitForScript("window.__keys.length >= 1"));
 
-    auto keys = evaluate(*host->webView(), "window.__keys").result;
+    auto keys = evaluate(*controller->webView(), "window.__keys").result;
     ASSERT_TRUE(keys);
     ASSERT_EQ(keys->size(), 1u) << keys->dump();
     EXPECT_EQ((*keys)[0]["key"], "Z");
@@ -55,10 +56,10 @@ TEST_F(KeyBridgeKeyboardFocusTest, AMenuKeyRightAfterTheRealKeyPressIsNotApplied
     // xdotool types into the focused window of the X display, as a person would.
     ASSERT_EQ(std::system("xdotool key --clearmodifiers ctrl+b"), 0);
     ASSERT_TRUE(waitForScript("window.__keys.some(k => k.trusted)"));
-    host->sendKey('b', false);
+    controller->sendKey('b', false);
     pause(0.3);
 
-    auto keys = evaluate(*host->webView(), "window.__keys").result;
+    auto keys = evaluate(*controller->webView(), "window.__keys").result;
     ASSERT_TRUE(keys);
     ASSERT_EQ(keys->size(), 1u) << keys->dump();
     EXPECT_EQ((*keys)[0]["trusted"], true);

@@ -22,7 +22,7 @@ public:
         bool operator==(const Request&) const = default;
     };
 
-    void openBrowser(WebViewController& /*host*/, const std::string& url,
+    void openBrowser(WebViewController& /*controller*/, const std::string& url,
                      const std::optional<std::string>& query, bool newTab) override {
         requests.push_back(Request{url, query, newTab});
     }
@@ -56,11 +56,11 @@ protected:
         context->browser = browser;
         open(kPage);
         // Gone with any reload or navigation of the page.
-        ASSERT_EQ(evaluate(*host->webView(), "window.__stillHere = true").result, Json(true));
+        ASSERT_EQ(evaluate(*controller->webView(), "window.__stillHere = true").result, Json(true));
     }
 
     void click(const std::string& id) {
-        auto clicked = evaluate(*host->webView(),
+        auto clicked = evaluate(*controller->webView(),
                                 "document.getElementById(" + Json(id).dump() + ").click(); true");
         ASSERT_EQ(clicked.result, Json(true)) << clicked.error.value_or("");
     }
@@ -90,10 +90,10 @@ TEST_P(PageLinksTest, TheLinkLeavesThePageWhereItIs) {
     EXPECT_EQ(browser->requests, expected);
 
     pause(0.3);  // room for a navigation that must not come
-    EXPECT_EQ(evaluate(*host->webView(), "location.href").result, Json(pageUrl(kPage)));
-    EXPECT_EQ(evaluate(*host->webView(), "window.__stillHere === true").result, Json(true))
+    EXPECT_EQ(evaluate(*controller->webView(), "location.href").result, Json(pageUrl(kPage)));
+    EXPECT_EQ(evaluate(*controller->webView(), "window.__stillHere === true").result, Json(true))
         << "the page was replaced or reloaded";
-    EXPECT_EQ(host->webView()->url(), pageUrl(kPage));
+    EXPECT_EQ(controller->webView()->url(), pageUrl(kPage));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -99,15 +99,15 @@ TEST_P(PagePanelsKeyboardFocusTest, TheKeyboardAnswersThePagesQuestion) {
     ASSERT_TRUE(waitFor([&] { return window->isActive(); }, 10)) << "the window never got focus";
 
     const std::string message = isPrompt ? kPromptMessage : kConfirmMessage;
-    auto asked = evaluate(*host->webView(), "__ask(" + Json(panel.kind).dump() + ", " +
-                                                Json(message).dump() + ", " +
-                                                Json(kDefaultName).dump() + ")");
+    auto asked = evaluate(*controller->webView(), "__ask(" + Json(panel.kind).dump() + ", " +
+                                                      Json(message).dump() + ", " +
+                                                      Json(kDefaultName).dump() + ")");
     ASSERT_EQ(asked.result, Json(true)) << asked.error.value_or("");
 
     // The question shows as a window of its own over the page's, and takes the keyboard.
     ASSERT_TRUE(waitFor([&] { return dialog() && gtk_window_is_active(dialog()); }, 10))
         << "no dialog took the focus";
-    EXPECT_TRUE(host->isPresenting());
+    EXPECT_TRUE(controller->isPresenting());
     DialogTexts texts;
     collectTexts(GTK_WIDGET(dialog()), texts);
     EXPECT_EQ(texts.labels, std::vector<std::string>{message});
@@ -123,9 +123,9 @@ TEST_P(PagePanelsKeyboardFocusTest, TheKeyboardAnswersThePagesQuestion) {
 
     ASSERT_TRUE(waitFor([&] { return !dialog(); }, 10)) << "the dialog stayed";
     ASSERT_TRUE(waitForScript("window.__answers.length === 1"));
-    EXPECT_EQ(evaluate(*host->webView(), "window.__answers[0]").result.value_or(Json()),
+    EXPECT_EQ(evaluate(*controller->webView(), "window.__answers[0]").result.value_or(Json()),
               panel.answer);
-    EXPECT_FALSE(host->isPresenting());
+    EXPECT_FALSE(controller->isPresenting());
 }
 
 INSTANTIATE_TEST_SUITE_P(

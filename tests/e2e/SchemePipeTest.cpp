@@ -13,7 +13,7 @@ std::string readAll(SchemePipe& pipe, std::size_t capacity = 1024) {
     char buffer[1024];
     for (;;) {
         auto result = pipe.read(buffer, std::min(capacity, sizeof buffer));
-        if (result.status != SchemePipe::ReadStatus::Data) break;
+        if (result.status != SchemePipe::ReadStatus::data) break;
         taken.append(buffer, result.bytes);
     }
     return taken;
@@ -28,7 +28,7 @@ TEST(SchemePipeTest, PiecesSentBeforeAFailureArriveBeforeIt) {
     EXPECT_EQ(readAll(pipe, 2), "abcdefg");
     char buffer[8];
     auto last = pipe.read(buffer, sizeof buffer);
-    EXPECT_EQ(last.status, SchemePipe::ReadStatus::Failed);
+    EXPECT_EQ(last.status, SchemePipe::ReadStatus::failed);
     EXPECT_EQ(last.error, "Cannot decode");
     EXPECT_TRUE(pipe.drained());
 }
@@ -38,12 +38,12 @@ TEST(SchemePipeTest, ReadIsEmptyUntilMoreComesOrTheAnswerEnds) {
     int readable = 0;
     pipe.setOnReadable([&] { ++readable; });
     char buffer[8];
-    EXPECT_EQ(pipe.read(buffer, sizeof buffer).status, SchemePipe::ReadStatus::Empty);
+    EXPECT_EQ(pipe.read(buffer, sizeof buffer).status, SchemePipe::ReadStatus::empty);
     pipe.append("x");
     pipe.end();
     EXPECT_EQ(readable, 2);
     EXPECT_EQ(readAll(pipe), "x");
-    EXPECT_EQ(pipe.read(buffer, sizeof buffer).status, SchemePipe::ReadStatus::End);
+    EXPECT_EQ(pipe.read(buffer, sizeof buffer).status, SchemePipe::ReadStatus::end);
 }
 
 TEST(SchemePipeTest, WaitForRoomReturnsOnceTheReaderCaughtUp) {

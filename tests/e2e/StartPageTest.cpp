@@ -8,15 +8,15 @@ namespace {
 
 using StartPageTest = BridgeFixture;
 
-// A new page host starts on the suite's start page, served over the scheme, with a way into
+// A new controller starts on the suite's start page, served over the scheme, with a way into
 // each of the eight apps; the window's picture is kept for a person to look at.
 TEST_F(StartPageTest, ANewWindowShowsTheStartPageWithEveryApp) {
-    host->viewDidLoad();
+    controller->viewDidLoad();
     ASSERT_TRUE(
         waitForScript("location.href === 'vxoffice://app/index.html' && "
                       "document.readyState === 'complete'"));
 
-    auto links = evaluate(*host->webView(),
+    auto links = evaluate(*controller->webView(),
                           "[...document.querySelectorAll('a.app-tile')]"
                           ".map(a => a.getAttribute('href'))")
                      .result;
@@ -24,7 +24,7 @@ TEST_F(StartPageTest, ANewWindowShowsTheStartPageWithEveryApp) {
     EXPECT_EQ(*links, Json::parse(R"(["doc/index.html", "sheets/index.html", "slides/index.html",
         "pdf/index.html", "lumra/index.html", "orb/index.html", "video/index.html",
         "files/index.html"])"));
-    EXPECT_FALSE(host->currentApp()) << "the start page belongs to no app";
+    EXPECT_FALSE(controller->currentApp()) << "the start page belongs to no app";
 
     // What the page drew reaches the window some frames later, later still on a busy machine: a
     // blank window compresses to a few kilobytes, the drawn page to many more.

@@ -8,7 +8,7 @@
 namespace vx::e2e {
 namespace {
 
-// Answers the page's panels later on the main queue, as a host showing its own dialogs does,
+// Answers the page's panels later on the main queue, as a controller showing its own dialogs does,
 // and keeps the web addresses the page tries to leave for.
 class RecordingDelegate final : public WebViewDelegate {
 public:
@@ -17,7 +17,7 @@ public:
     NavigationPolicy decidePolicy(const NavigationAction& action) override {
         actions.push_back(action);
         bool web = action.url.rfind("https:", 0) == 0 || action.url.rfind("http:", 0) == 0;
-        return web ? NavigationPolicy::Cancel : NavigationPolicy::Allow;
+        return web ? NavigationPolicy::cancel : NavigationPolicy::allow;
     }
     void didFinishNavigation() override { ++finishedNavigations; }
     void contentProcessDidTerminate() override { ++terminations; }

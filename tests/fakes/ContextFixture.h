@@ -12,7 +12,7 @@
 
 namespace vx::test {
 
-// What every test of page hosts starts from: the application context over the fake platform,
+// What every test of controllers starts from: the application context over the fake platform,
 // with its data, settings, state and temporary folders in a private folder that goes with the
 // test, and the suite's pages from the source tree.
 class ContextFixture : public ::testing::Test {

@@ -7,22 +7,22 @@
 
 namespace vx::test {
 
-// Records the windows page hosts ask for, and opens none.
+// Records the windows controllers ask for, and opens none.
 class FakeWindowRequests final : public WindowRequests {
 public:
     struct SceneRequest {
         UserActivity activity;
-        std::weak_ptr<HostScene> requester;
+        std::weak_ptr<WindowScene> requester;
     };
 
     bool supportsMultipleWindows() const override { return multipleWindows; }
-    void activate(std::weak_ptr<HostScene> scene) override { activations.push_back(scene); }
-    void requestScene(UserActivity activity, std::weak_ptr<HostScene> requester) override {
+    void activate(std::weak_ptr<WindowScene> scene) override { activations.push_back(scene); }
+    void requestScene(UserActivity activity, std::weak_ptr<WindowScene> requester) override {
         sceneRequests.push_back(SceneRequest{std::move(activity), std::move(requester)});
     }
 
     bool multipleWindows = true;
-    std::vector<std::weak_ptr<HostScene>> activations;
+    std::vector<std::weak_ptr<WindowScene>> activations;
     std::vector<SceneRequest> sceneRequests;
 };
 

@@ -8,18 +8,18 @@
 
 namespace vx::test {
 
-// The in-app browser openings that hosts asked for.
+// The in-app browser openings that controllers asked for.
 class RecordingBrowser final : public BrowserOpener {
 public:
     struct Opening {
-        WebViewController* host = nullptr;
+        WebViewController* controller = nullptr;
         std::string url;
         std::optional<std::string> query;
         bool newTab = false;
     };
-    void openBrowser(WebViewController& host, const std::string& url,
+    void openBrowser(WebViewController& controller, const std::string& url,
                      const std::optional<std::string>& query, bool newTab) override {
-        openings.push_back(Opening{&host, url, query, newTab});
+        openings.push_back(Opening{&controller, url, query, newTab});
     }
     std::vector<Opening> openings;
 };

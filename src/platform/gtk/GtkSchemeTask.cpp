@@ -89,13 +89,13 @@ GtkSchemeTask::GtkSchemeTask(WebKitURISchemeRequest* request, GlibMainQueue& que
 
 GtkSchemeTask::~GtkSchemeTask() {
     // A request left unanswered, or an answer left open, would keep its page waiting forever.
-    auto cleanUp = [request = request_, pipe = pipe_, open = phase_ == Phase::Responded] {
+    auto cleanUp = [request = request_, pipe = pipe_, open = phase_ == Phase::responded] {
         if (auto pending = request ? request->take() : GObjectPtr<WebKitURISchemeRequest>()) {
             finishWithError(pending.get(), G_IO_ERROR_FAILED, kNoAnswerError);
         }
         if (open) pipe->fail(kEndedEarlyError);
     };
-    if (!request_ && phase_ != Phase::Responded) return;
+    if (!request_ && phase_ != Phase::responded) return;
     if (queue_.isMainThread()) {
         cleanUp();
     } else {
@@ -114,11 +114,11 @@ std::optional<std::string> GtkSchemeTask::header(std::string_view name) const {
 
 void GtkSchemeTask::respond(int status, const HeaderFields& headers) {
     VX_MAIN_THREAD_ONLY(queue_);
-    if (phase_ != Phase::Waiting || stopped()) return;
+    if (phase_ != Phase::waiting || stopped()) return;
     auto request = request_ ? request_->take() : GObjectPtr<WebKitURISchemeRequest>();
     request_.reset();
     if (!request) return;
-    phase_ = Phase::Responded;
+    phase_ = Phase::responded;
 
     auto stream = GObjectPtr<GInputStream>::adopt(newSchemeStream(pipe_, pacer_));
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
@@ -139,31 +139,31 @@ void GtkSchemeTask::respond(int status, const HeaderFields& headers) {
 
 void GtkSchemeTask::send(std::string_view bytes) {
     VX_MAIN_THREAD_ONLY(queue_);
-    if (phase_ == Phase::Responded) pipe_->append(bytes);
+    if (phase_ == Phase::responded) pipe_->append(bytes);
 }
 
 void GtkSchemeTask::finish() {
     VX_MAIN_THREAD_ONLY(queue_);
-    if (phase_ == Phase::Waiting) return failBeforeResponse(kNoAnswerError);
-    if (phase_ != Phase::Responded) return;
-    phase_ = Phase::Ended;
+    if (phase_ == Phase::waiting) return failBeforeResponse(kNoAnswerError);
+    if (phase_ != Phase::responded) return;
+    phase_ = Phase::ended;
     pipe_->end();
 }
 
 void GtkSchemeTask::fail(SchemeError error) {
     VX_MAIN_THREAD_ONLY(queue_);
     const char* message =
-        error == SchemeError::BadURL ? "Bad URL" : "Cannot decode the content data";
-    if (phase_ == Phase::Waiting) return failBeforeResponse(message);
-    if (phase_ != Phase::Responded) return;
-    phase_ = Phase::Ended;
+        error == SchemeError::badURL ? "Bad URL" : "Cannot decode the content data";
+    if (phase_ == Phase::waiting) return failBeforeResponse(message);
+    if (phase_ != Phase::responded) return;
+    phase_ = Phase::ended;
     pipe_->fail(message);
 }
 
 void GtkSchemeTask::failBeforeResponse(const char* message) {
     auto request = request_ ? request_->take() : GObjectPtr<WebKitURISchemeRequest>();
     request_.reset();
-    phase_ = Phase::Ended;
+    phase_ = Phase::ended;
     if (request && !stopped()) finishWithError(request.get(), G_IO_ERROR_FAILED, message);
 }
 

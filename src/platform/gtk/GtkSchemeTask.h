@@ -46,7 +46,7 @@ public:
     void waitForRoom(std::size_t bytes) override;
 
 private:
-    enum class Phase { Waiting, Responded, Ended };
+    enum class Phase { waiting, responded, ended };
 
     void failBeforeResponse(const char* message);
 
@@ -56,7 +56,7 @@ private:
     std::shared_ptr<PendingSchemeRequest> request_;
     std::shared_ptr<SchemePipe> pipe_;
     std::shared_ptr<DeliveryPacer> pacer_;
-    Phase phase_ = Phase::Waiting;
+    Phase phase_ = Phase::waiting;
 };
 
 }  // namespace vx

@@ -21,9 +21,9 @@ WebViewDelegate& noDelegate() {
 }
 
 WebKitUserScript* makeUserScript(const UserScript& script) {
-    auto frames = script.frames == InjectedFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+    auto frames = script.frames == InjectedFrames::all ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
                                                        : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-    auto time = script.time == InjectionTime::DocumentStart
+    auto time = script.time == InjectionTime::documentStart
                     ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
                     : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
     if (script.world.empty()) {
@@ -77,10 +77,10 @@ struct GtkWebView::Signals {
         // frame of its own, and any other navigation is taken as the main frame's.
         navigation.isMainFrame = true;
         navigation.opensNewWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-        const auto policy = guardGlibCallback("navigation policy", NavigationPolicy::Cancel, [&] {
+        const auto policy = guardGlibCallback("navigation policy", NavigationPolicy::cancel, [&] {
             return delegateOf(self).decidePolicy(navigation);
         });
-        if (policy == NavigationPolicy::Allow) {
+        if (policy == NavigationPolicy::allow) {
             webkit_policy_decision_use(decision);
         } else {
             webkit_policy_decision_ignore(decision);

@@ -86,17 +86,17 @@ SchemePipe::ReadResult SchemePipe::read(char* buffer, std::size_t capacity) {
             // What was sent before a failure is still delivered; the failure comes after it.
             if (failure_) {
                 drained_ = true;
-                return {ReadStatus::Failed, 0, *failure_};
+                return {ReadStatus::failed, 0, *failure_};
             }
             if (ended_) {
                 drained_ = true;
-                return {ReadStatus::End};
+                return {ReadStatus::end};
             }
-            return {ReadStatus::Empty};
+            return {ReadStatus::empty};
         }
     }
     roomMade_.notify_all();
-    return {ReadStatus::Data, copied};
+    return {ReadStatus::data, copied};
 }
 
 void SchemePipe::setOnReadable(std::function<void()> onReadable) {

@@ -33,7 +33,7 @@ public:
     // Blocks while more than `bytes` sent bytes are unread, unless the answer ended or stopped.
     void waitForRoom(std::size_t bytes);
 
-    enum class ReadStatus { Data, End, Failed, Empty };
+    enum class ReadStatus { data, end, failed, empty };
     // Not a Result: a read has four outcomes, and "nothing yet" and "ended" are no failures.
     struct ReadResult {
         ReadStatus status;

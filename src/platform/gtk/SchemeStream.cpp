@@ -70,16 +70,16 @@ bool answerRead(VxSchemeStream* stream, GTask* task, void* buffer, gsize count) 
     if (!mayDeliver(stream)) return false;
     auto result = pipeOf(stream).read(static_cast<char*>(buffer), count);
     switch (result.status) {
-        case vx::SchemePipe::ReadStatus::Empty:
+        case vx::SchemePipe::ReadStatus::empty:
             return false;
-        case vx::SchemePipe::ReadStatus::Data:
+        case vx::SchemePipe::ReadStatus::data:
             if (*stream->pacer) (*stream->pacer)->delivered(result.bytes);
             g_task_return_int(task, static_cast<gssize>(result.bytes));
             break;
-        case vx::SchemePipe::ReadStatus::End:
+        case vx::SchemePipe::ReadStatus::end:
             g_task_return_int(task, 0);
             break;
-        case vx::SchemePipe::ReadStatus::Failed:
+        case vx::SchemePipe::ReadStatus::failed:
             g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s",
                                     result.error.c_str());
             break;
@@ -126,14 +126,14 @@ gssize readNow(GInputStream* object, void* buffer, gsize count, GCancellable*, G
     }
     auto result = pipeOf(stream).read(static_cast<char*>(buffer), count);
     switch (result.status) {
-        case vx::SchemePipe::ReadStatus::Data:
+        case vx::SchemePipe::ReadStatus::data:
             return static_cast<gssize>(result.bytes);
-        case vx::SchemePipe::ReadStatus::End:
+        case vx::SchemePipe::ReadStatus::end:
             return 0;
-        case vx::SchemePipe::ReadStatus::Failed:
+        case vx::SchemePipe::ReadStatus::failed:
             g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, result.error.c_str());
             return -1;
-        case vx::SchemePipe::ReadStatus::Empty:
+        case vx::SchemePipe::ReadStatus::empty:
             break;
     }
     // Pieces arrive from the main thread, so a blocking read there could never be answered.

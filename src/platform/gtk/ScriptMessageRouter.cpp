@@ -138,14 +138,14 @@ ScriptMessageRouter::ScriptMessageRouter(WebKitUserContentManager* manager,
     }
     if (!pageNames.empty()) {
         listen(frame_relay::kHandler, frame_relay::kWorld, true);
-        scripts_.push_back({frame_relay::pageShimScript(pageNames), InjectionTime::DocumentStart,
-                            InjectedFrames::All, ""});
-        scripts_.push_back({frame_relay::relayScript(), InjectionTime::DocumentStart,
-                            InjectedFrames::All, frame_relay::kWorld});
+        scripts_.push_back({frame_relay::pageShimScript(pageNames), InjectionTime::documentStart,
+                            InjectedFrames::all, ""});
+        scripts_.push_back({frame_relay::relayScript(), InjectionTime::documentStart,
+                            InjectedFrames::all, frame_relay::kWorld});
     }
     for (const auto& [world, names] : worldNames) {
-        scripts_.push_back({frame_relay::worldFramerScript(names), InjectionTime::DocumentStart,
-                            InjectedFrames::All, world});
+        scripts_.push_back({frame_relay::worldFramerScript(names), InjectionTime::documentStart,
+                            InjectedFrames::all, world});
     }
 }
 

@@ -8,7 +8,6 @@
 #include "app/MainMenu.h"
 #include "app/MenuActionRoute.h"
 #include "app/MenuBuilder.h"
-#include "app/OrbShortcut.h"
 #include "app/StandardMenus.h"
 
 namespace vx::test {

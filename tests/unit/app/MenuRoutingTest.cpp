@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Records the panel requests of the menu.
 class RecordingPanels final : public PanelRequests {
 public:
-    void handlePanel(WebViewController& host, const Json& request) override {
-        requests.emplace_back(&host, request);
+    void handlePanel(WebViewController& controller, const Json& request) override {
+        requests.emplace_back(&controller, request);
     }
     std::vector<std::pair<WebViewController*, Json>> requests;
 };
@@ -115,8 +115,8 @@ TEST_F(MenuRoutingTest, PanelActionsToggleTheirPanelOverTheActivePage) {
 
     ASSERT_EQ(panels->requests.size(), 4u);
     std::vector<std::string> kinds;
-    for (const auto& [host, request] : panels->requests) {
-        EXPECT_EQ(host, second_->rootController().get());
+    for (const auto& [controller, request] : panels->requests) {
+        EXPECT_EQ(controller, second_->rootController().get());
         EXPECT_EQ(request["show"], "toggle");
         kinds.push_back(request["kind"]);
     }
@@ -131,7 +131,7 @@ TEST_F(MenuRoutingTest, BrowserAndOpenActOnTheActiveWindow) {
     app_.perform("menuOpen");
 
     ASSERT_EQ(browser->openings.size(), 1u);
-    EXPECT_EQ(browser->openings[0].host, second_->rootController().get());
+    EXPECT_EQ(browser->openings[0].controller, second_->rootController().get());
     EXPECT_EQ(browser->openings[0].url, "");
     EXPECT_EQ(browser->openings[0].query, std::nullopt);
     EXPECT_FALSE(browser->openings[0].newTab);

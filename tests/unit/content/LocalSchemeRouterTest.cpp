@@ -163,7 +163,7 @@ TEST_F(LocalSchemeRouterTest, OnlyRegularFilesAreServedInWwwAndTheIncomingFolder
 TEST_F(LocalSchemeRouterTest, RequestWithoutUsableUrlFails) {
     for (const char* url : {"", "not a url"}) {
         const auto task = request(url);
-        EXPECT_EQ(task->failure, SchemeError::BadURL) << url;
+        EXPECT_EQ(task->failure, SchemeError::badURL) << url;
         EXPECT_FALSE(task->status);
         EXPECT_TRUE(task->pieces.empty());
     }

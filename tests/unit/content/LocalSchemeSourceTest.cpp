@@ -5,6 +5,7 @@
 #include <string>
 
 #include "SchemeFixture.h"
+#include "content/SourceBlobWriter.h"
 #include "core/Base64.h"
 
 namespace vx::test {
@@ -16,17 +17,7 @@ constexpr std::size_t kMiB = 1024 * 1024;
 
 // A source blob exactly as the documents store writes it.
 std::string blobText(std::string_view key, std::string_view b64) {
-    std::string escapedKey;
-    for (char c : key) {
-        if (c == '\\') {
-            escapedKey += "\\\\";
-        } else if (c == '"') {
-            escapedKey += "\\\"";
-        } else {
-            escapedKey += c;
-        }
-    }
-    return "{\"k\":\"" + escapedKey + "\",\"b64\":\"" + std::string(b64) + "\"}";
+    return sourceBlobHeader(key) + std::string(b64) + std::string(kSourceBlobFooter);
 }
 
 std::string escapeSlashes(std::string_view text) {
@@ -136,7 +127,7 @@ TEST_F(LocalSchemeSourceTest, UndecodableTailFailsAfterWhatWasSent) {
     const auto task = requestBlob();
     expectStreamHeaders(*task);
     EXPECT_EQ(task->pieces.size(), 1u);
-    EXPECT_EQ(task->failure, SchemeError::CannotDecodeContentData);
+    EXPECT_EQ(task->failure, SchemeError::cannotDecodeContentData);
     EXPECT_FALSE(task->finished);
 }
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "HostFixture.h"
+#include "ControllerFixture.h"
 #include "webhost/ControllerRegistry.h"
 
 namespace vx::test {
@@ -9,9 +9,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class ControllerRegistryTest : public HostFixture {};
+class ControllerRegistryTest : public ControllerFixture {};
 
-TEST_F(ControllerRegistryTest, ListsLiveHostsInCreationOrderAndDropsFreedOnes) {
+TEST_F(ControllerRegistryTest, ListsLiveControllersInCreationOrderAndDropsFreedOnes) {
     auto first = WebViewController::create(context_, std::nullopt);
     auto second = WebViewController::create(context_, std::nullopt);
     auto third = WebViewController::create(context_, std::nullopt);

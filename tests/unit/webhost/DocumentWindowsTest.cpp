@@ -2,30 +2,30 @@
 
 #include <memory>
 
-#include "HostFixture.h"
-#include "fakes/FakeHostScene.h"
+#include "ControllerFixture.h"
+#include "fakes/FakeWindowScene.h"
 
 namespace vx::test {
 namespace {
 
-// Hosts that show documents, each in a scene the test can close.
-class DocumentWindowsTest : public HostFixture {
+// Controllers that show documents, each in a scene the test can close.
+class DocumentWindowsTest : public ControllerFixture {
 protected:
     struct Shown {
         std::shared_ptr<WebViewController> controller;
-        std::shared_ptr<FakeHostScene> scene;
+        std::shared_ptr<FakeWindowScene> scene;
     };
 
     Shown showDocument(std::optional<OfficeApp> app, const std::string& id) {
         Shown shown{WebViewController::create(context_, std::nullopt),
-                    std::make_shared<FakeHostScene>()};
+                    std::make_shared<FakeWindowScene>()};
         shown.controller->setScene(shown.scene);
         shown.controller->setOpenDocument(id, app, std::nullopt);
         return shown;
     }
 };
 
-TEST_F(DocumentWindowsTest, FindsTheHostByAppAndId) {
+TEST_F(DocumentWindowsTest, FindsTheControllerByAppAndId) {
     auto letter = showDocument(OfficeApp::doc, "7");
     auto deck = showDocument(OfficeApp::slides, "7");
     auto loose = showDocument(std::nullopt, "7");
@@ -37,7 +37,7 @@ TEST_F(DocumentWindowsTest, FindsTheHostByAppAndId) {
     EXPECT_EQ(WebViewController::controller(context_, "doc:7 "), nullptr);
 }
 
-TEST_F(DocumentWindowsTest, IgnoresAHostWhoseSceneIsGoneEvenWhileItLives) {
+TEST_F(DocumentWindowsTest, IgnoresAControllerWhoseSceneIsGoneEvenWhileItLives) {
     auto closed = showDocument(OfficeApp::doc, "7");
     auto open = showDocument(OfficeApp::doc, "7");
     closed.scene.reset();
@@ -47,7 +47,7 @@ TEST_F(DocumentWindowsTest, IgnoresAHostWhoseSceneIsGoneEvenWhileItLives) {
     EXPECT_EQ(WebViewController::controller(context_, "doc:7"), nullptr);
 }
 
-TEST_F(DocumentWindowsTest, IgnoresAHostWithoutADocument) {
+TEST_F(DocumentWindowsTest, IgnoresAControllerWithoutADocument) {
     auto shown = showDocument(OfficeApp::doc, "7");
     shown.controller->setOpenDocument(std::nullopt, std::nullopt, std::nullopt);
 
@@ -65,7 +65,7 @@ TEST_F(DocumentWindowsTest, OpenWindowBringsTheDocumentsWindowForward) {
 }
 
 TEST_F(DocumentWindowsTest, OpenWindowAsksForANewWindowWhenNoWindowShowsTheDocument) {
-    auto requester = std::make_shared<FakeHostScene>();
+    auto requester = std::make_shared<FakeWindowScene>();
     auto closed = showDocument(OfficeApp::doc, "7");
     closed.scene.reset();
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <thread>
 
-#include "HostFixture.h"
+#include "ControllerFixture.h"
 #include "content/DocStore.h"
 #include "content/LocalScheme.h"
 #include "core/ThreadCheck.h"
@@ -17,7 +17,7 @@ namespace {
 // What an entry point is called on.
 struct Reach {
     AppContext& context;
-    WebViewController& host;
+    WebViewController& controller;
 };
 
 struct EntryPoint {
@@ -31,20 +31,23 @@ void PrintTo(const EntryPoint& entry, std::ostream* out) {
 }
 
 const EntryPoint kEntryPoints[] = {
-    {"WebViewController::loadPage", [](Reach& r) { r.host.loadPage("doc/index.html"); }},
-    {"WebViewController::runScript", [](Reach& r) { r.host.runScript("1"); }},
-    {"WebViewController::openIncoming", [](Reach& r) { r.host.openIncoming({}); }},
+    {"WebViewController::loadPage", [](Reach& r) { r.controller.loadPage("doc/index.html"); }},
+    {"WebViewController::runScript", [](Reach& r) { r.controller.runScript("1"); }},
+    {"WebViewController::openIncoming", [](Reach& r) { r.controller.openIncoming({}); }},
     {"LocalScheme::start",
      [](Reach& r) {
-         r.host.scheme()->start(std::make_shared<FakeSchemeTask>("vxoffice://app/index.html"));
+         r.controller.scheme()->start(
+             std::make_shared<FakeSchemeTask>("vxoffice://app/index.html"));
      }},
-    {"DocStore::seedSamplesIfNeeded", [](Reach& r) { r.host.store()->seedSamplesIfNeeded(); }},
+    {"DocStore::seedSamplesIfNeeded",
+     [](Reach& r) { r.controller.store()->seedSamplesIfNeeded(); }},
     {"DocStore::handle",
-     [](Reach& r) { r.host.store()->handle(Json::object(), std::nullopt, {}); }},
+     [](Reach& r) { r.controller.store()->handle(Json::object(), std::nullopt, {}); }},
     {"ControllerRegistry::snapshot", [](Reach& r) { r.context.controllers.snapshot(); }},
 };
 
-class MainThreadEntryTest : public HostFixture, public ::testing::WithParamInterface<EntryPoint> {
+class MainThreadEntryTest : public ControllerFixture,
+                            public ::testing::WithParamInterface<EntryPoint> {
 protected:
     // The call starts a thread, so the child starts afresh rather than forking this one.
     MainThreadEntryTest() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -52,8 +55,8 @@ protected:
 
 TEST_P(MainThreadEntryTest, ACallFromAnotherThreadAbortsNamingTheFunction) {
     if (!kThreadChecks) GTEST_SKIP() << "this build leaves the thread checks out";
-    auto host = shownController();
-    Reach reach{context_, *host};
+    auto controller = shownController();
+    Reach reach{context_, *controller};
 
     EXPECT_DEATH(
         {

@@ -3,20 +3,21 @@
 #include <memory>
 #include <string>
 
-#include "HostFixture.h"
+#include "ControllerFixture.h"
 #include "webhost/WeakHandler.h"
 
 namespace vx::test {
 namespace {
 
-class PageBridgeTest : public HostFixture {};
+class PageBridgeTest : public ControllerFixture {};
 
 struct BridgeCase {
     std::string body;
     std::string error;
 };
 
-class BridgeAnswerTest : public HostFixture, public ::testing::WithParamInterface<BridgeCase> {};
+class BridgeAnswerTest : public ControllerFixture,
+                         public ::testing::WithParamInterface<BridgeCase> {};
 
 TEST_P(BridgeAnswerTest, AnswersEveryMessageOnceWithAnError) {
     auto controller = shownController();
@@ -41,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, BridgeAnswerTest,
                                            BridgeCase{R"({"op":"dbx"})", "Unknown call: dbx"},
                                            BridgeCase{R"({"op":""})", "Unknown call: "}));
 
-TEST_F(PageBridgeTest, AnswersAppIsClosingOnceTheHostIsGone) {
+TEST_F(PageBridgeTest, AnswersAppIsClosingOnceTheControllerIsGone) {
     auto controller = shownController();
     auto& view = webViewOf(*controller);
     controller.reset();
@@ -53,7 +54,7 @@ TEST_F(PageBridgeTest, AnswersAppIsClosingOnceTheHostIsGone) {
     EXPECT_EQ(answer->error, "App is closing");
 }
 
-TEST_F(PageBridgeTest, TheHandlerNeverKeepsItsHostAlive) {
+TEST_F(PageBridgeTest, TheHandlerNeverKeepsItsControllerAlive) {
     auto controller = WebViewController::create(context_, std::nullopt);
     std::weak_ptr<WebViewController> watched = controller;
     WeakHandler handler(controller);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "HostFixture.h"
+#include "ControllerFixture.h"
 #include "content/DocStore.h"
 #include "content/LocalScheme.h"
 #include "core/PageScripts.h"
-#include "fakes/FakeHostScene.h"
+#include "fakes/FakeWindowScene.h"
 #include "shared/PageFullscreenScript.h"
 #include "webhost/WebViewController.h"
 
@@ -35,7 +35,8 @@ struct StartPathCase {
     std::string start;
 };
 
-class StartPathTest : public HostFixture, public ::testing::WithParamInterface<StartPathCase> {};
+class StartPathTest : public ControllerFixture,
+                      public ::testing::WithParamInterface<StartPathCase> {};
 
 TEST_P(StartPathTest, FallsBackToTheStartPageAndLoadsItWithSixtySeconds) {
     auto controller = shownController(GetParam().given);
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartPathCase{"sheets/index.html?new=1", "sheets/index.html?new=1"},
                       StartPathCase{"doc/editor.html?id=a%20b", "doc/editor.html?id=a%20b"}));
 
-class ViewDidLoadTest : public HostFixture {};
+class ViewDidLoadTest : public ControllerFixture {};
 
 // Seeding is done by the time the first page loads, so the page finds its sample documents.
 TEST_F(ViewDidLoadTest, HasTheStoreSeedTheSamplesAndLoadsTheStartPage) {
@@ -73,7 +74,7 @@ TEST_F(ViewDidLoadTest, HasTheStoreSeedTheSamplesAndLoadsTheStartPage) {
 
 // --- The web view's configuration -------------------------------------------------------------
 
-class ConfigurationTest : public HostFixture {};
+class ConfigurationTest : public ControllerFixture {};
 
 TEST_F(ConfigurationTest, ServesTheSchemeAndRegistersTheBridgeInThePageWorld) {
     auto controller = shownController();
@@ -94,14 +95,14 @@ TEST_F(ConfigurationTest, InjectsTheThreeScriptsInOrderWithTheirTimesAndFrames) 
 
     ASSERT_EQ(scripts.size(), 3u);
     EXPECT_EQ(scripts[0].source, composePageScript(page_scripts::kKeyBridge));
-    EXPECT_EQ(scripts[0].time, InjectionTime::DocumentStart);
-    EXPECT_EQ(scripts[0].frames, InjectedFrames::All);
+    EXPECT_EQ(scripts[0].time, InjectionTime::documentStart);
+    EXPECT_EQ(scripts[0].frames, InjectedFrames::all);
     EXPECT_EQ(scripts[1].source, composePageScript(page_scripts::kOrbLoader));
-    EXPECT_EQ(scripts[1].time, InjectionTime::DocumentEnd);
-    EXPECT_EQ(scripts[1].frames, InjectedFrames::TopOnly);
+    EXPECT_EQ(scripts[1].time, InjectionTime::documentEnd);
+    EXPECT_EQ(scripts[1].frames, InjectedFrames::topOnly);
     EXPECT_EQ(scripts[2].source, kPageFullscreenScript);
-    EXPECT_EQ(scripts[2].time, InjectionTime::DocumentStart);
-    EXPECT_EQ(scripts[2].frames, InjectedFrames::All);
+    EXPECT_EQ(scripts[2].time, InjectionTime::documentStart);
+    EXPECT_EQ(scripts[2].frames, InjectedFrames::all);
     for (const auto& script : scripts) EXPECT_EQ(script.world, "");
 }
 
@@ -119,7 +120,8 @@ struct CurrentAppCase {
     std::optional<OfficeApp> app;
 };
 
-class CurrentAppTest : public HostFixture, public ::testing::WithParamInterface<CurrentAppCase> {};
+class CurrentAppTest : public ControllerFixture,
+                       public ::testing::WithParamInterface<CurrentAppCase> {};
 
 TEST_P(CurrentAppTest, ComesFromTheFirstPathComponentOfTheShownUrl) {
     auto controller = shownController();
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      OfficeApp::sheets},
                       CurrentAppCase{"vxoffice://app//video/index.html", OfficeApp::video}));
 
-class NoWebViewTest : public HostFixture {};
+class NoWebViewTest : public ControllerFixture {};
 
 TEST_F(NoWebViewTest, HasNoCurrentApp) {
     auto controller = WebViewController::create(context_, "doc/index.html");
@@ -146,7 +148,7 @@ TEST_F(NoWebViewTest, HasNoCurrentApp) {
 
 // --- Loading pages ----------------------------------------------------------------------------
 
-class LoadTest : public HostFixture {
+class LoadTest : public ControllerFixture {
 protected:
     LoadTest() : controller_(shownController()), view_(webViewOf(*controller_)) {}
 
@@ -187,7 +189,7 @@ TEST_F(LoadTest, WithADocumentAsksThePageToSaveAndLoadsAfterThreeTenthsAndAHalf)
                 ElementsAre("vxoffice://app/index.html", "vxoffice://app/video/index.html"));
 }
 
-TEST_F(LoadTest, LoadsNothingWhenTheHostGoesWithinTheDelay) {
+TEST_F(LoadTest, LoadsNothingWhenTheControllerGoesWithinTheDelay) {
     controller_->setOpenDocument("d1", OfficeApp::doc, "Notes");
     controller_->load("video/index.html");
 
@@ -218,13 +220,13 @@ TEST_F(NoWebViewTest, LoadsAndEvaluatesNothing) {
 
 // --- New document -----------------------------------------------------------------------------
 
-class NewDocumentTest : public HostFixture {
+class NewDocumentTest : public ControllerFixture {
 protected:
     NewDocumentTest() : controller_(shownController()), view_(webViewOf(*controller_)) {
         controller_->setScene(scene_);
     }
 
-    std::shared_ptr<FakeHostScene> scene_ = std::make_shared<FakeHostScene>();
+    std::shared_ptr<FakeWindowScene> scene_ = std::make_shared<FakeWindowScene>();
     std::shared_ptr<WebViewController> controller_;
     FakeWebView& view_;
 };
@@ -285,7 +287,7 @@ struct SendKeyCase {
     std::string script;
 };
 
-class SendKeyTest : public HostFixture, public ::testing::WithParamInterface<SendKeyCase> {};
+class SendKeyTest : public ControllerFixture, public ::testing::WithParamInterface<SendKeyCase> {};
 
 TEST_P(SendKeyTest, CallsTheKeyBridgeWithTheKeyAndTheShiftFlag) {
     auto controller = shownController();
@@ -310,7 +312,7 @@ struct RestorationCase {
     std::string path;
 };
 
-class RestorationTest : public HostFixture,
+class RestorationTest : public ControllerFixture,
                         public ::testing::WithParamInterface<RestorationCase> {};
 
 TEST_P(RestorationTest, ReopensTheDocumentElseTheAppElseTheStartPage) {

@@ -97,7 +97,7 @@ class PrintTitleTest : public ServiceHandOffTest,
                        public ::testing::WithParamInterface<PrintTitleCase> {};
 
 TEST_P(PrintTitleTest, IsTheBodysTitleElseTheSenderAppsElseDocument) {
-    viewOf(*shown_.host).setUrl(GetParam().pageUrl);
+    viewOf(*shown_.controller).setUrl(GetParam().pageUrl);
 
     send(GetParam().body);
 

@@ -18,12 +18,12 @@ protected:
     // Sends a "db" call from `frame` and waits for its answer.
     std::shared_ptr<ReplyCapture> db(Json body, FrameInfo frame) {
         body["op"] = "db";
-        auto answer = send(*shown_.host, std::move(body), std::move(frame));
+        auto answer = send(*shown_.controller, std::move(body), std::move(frame));
         waitFor(answer);
         return answer;
     }
     std::shared_ptr<ReplyCapture> db(Json body) {
-        return db(std::move(body), mainFrame(viewOf(*shown_.host).url()));
+        return db(std::move(body), mainFrame(viewOf(*shown_.controller).url()));
     }
 
     fs::path data() const { return folder_ / "data"; }
@@ -32,9 +32,9 @@ protected:
 TEST_F(DocumentsStoreTest, EachWindowHasItsOwnStoreOverTheDataFolder) {
     auto other = show("vxoffice://app/doc/index.html");
 
-    ASSERT_NE(shown_.host->store(), nullptr);
-    EXPECT_NE(shown_.host->store(), other.host->store());
-    EXPECT_EQ(shown_.host->store()->root(), data());
+    ASSERT_NE(shown_.controller->store(), nullptr);
+    EXPECT_NE(shown_.controller->store(), other.controller->store());
+    EXPECT_EQ(shown_.controller->store()->root(), data());
 }
 
 TEST_F(DocumentsStoreTest, AnswersOnTheMainQueueOnly) {
@@ -82,7 +82,7 @@ TEST_F(DocumentsStoreTest, AnInnerFrameIsServedWithItsOwnPagesApp) {
 }
 
 TEST_F(DocumentsStoreTest, TheStartPageHasOnlyTheSharedKeyValueStore) {
-    viewOf(*shown_.host).setUrl("vxoffice://app/index.html");
+    viewOf(*shown_.controller).setUrl("vxoffice://app/index.html");
 
     auto kv = db({{"act", "put"}, {"store", "kv"}, {"key", "theme"}, {"json", "\"dark\""}});
     auto docs = db({{"act", "all"}, {"store", "docs"}});
@@ -98,9 +98,9 @@ TEST_F(DocumentsStoreTest, TwoWindowsSeeTheSameRecords) {
     auto other = show("vxoffice://app/doc/index.html");
 
     db({{"act", "put"}, {"store", "docs"}, {"key", "shared"}, {"json", "{\"v\":1}"}});
-    auto answer =
-        send(*other.host, Json{{"op", "db"}, {"act", "get"}, {"store", "docs"}, {"key", "shared"}},
-             mainFrame("vxoffice://app/doc/index.html"));
+    auto answer = send(*other.controller,
+                       Json{{"op", "db"}, {"act", "get"}, {"store", "docs"}, {"key", "shared"}},
+                       mainFrame("vxoffice://app/doc/index.html"));
     waitFor(answer);
 
     EXPECT_EQ(answer->value, Json("{\"v\":1}"));
@@ -108,7 +108,7 @@ TEST_F(DocumentsStoreTest, TwoWindowsSeeTheSameRecords) {
 
 // The window's scheme server finds source blobs in the window's own store.
 TEST_F(DocumentsStoreTest, SourceBlobsWrittenThroughTheBridgeAreServedByTheScheme) {
-    viewOf(*shown_.host).setUrl("vxoffice://app/sheets/editor.html?id=k1");
+    viewOf(*shown_.controller).setUrl("vxoffice://app/sheets/editor.html?id=k1");
     db({{"act", "srcBegin"}, {"key", "k1"}});
     db({{"act", "srcAppend"}, {"key", "k1"}, {"b64", "QUJD"}});
     db({{"act", "srcAppend"}, {"key", "k1"}, {"b64", "REVG"}});
@@ -116,7 +116,7 @@ TEST_F(DocumentsStoreTest, SourceBlobsWrittenThroughTheBridgeAreServedByTheSchem
     ASSERT_EQ(end->value, Json("ok"));
 
     auto task = std::make_shared<FakeSchemeTask>("vxoffice://app/__vx/src?app=sheets&key=k1");
-    shown_.host->scheme()->start(task);
+    shown_.controller->scheme()->start(task);
     ASSERT_TRUE(platform_.queue().runUntil([&] { return task->ended(); }));
 
     EXPECT_EQ(task->status, 200);

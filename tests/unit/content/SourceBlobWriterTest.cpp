@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "content/SourceBlob.h"
+#include "content/SourceBlobWriter.h"
 #include "core/Json.h"
 
 namespace vx {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "BridgeFixture.h"
-#include "webhost/PendingIncoming.h"
+#include "webhost/IncomingFiles.h"
 
 namespace vx::test {
 namespace {
@@ -73,7 +73,7 @@ protected:
     }
 
     Json pendingFilesAnswer(const std::string& pageUrl) {
-        viewOf(*shown_.host).setUrl(pageUrl);
+        viewOf(*shown_.controller).setUrl(pageUrl);
         auto answer = send(Json{{"op", "pendingFiles"}});
         // The answer is JSON text, not a parsed value.
         if (!answer->value || !answer->value->is_string()) return nullptr;
@@ -93,7 +93,7 @@ TEST_F(PendingOpsTest, PendingFilesIsTheSenderAppsRecordsAsCompactText) {
 }
 
 TEST_F(PendingOpsTest, TheStartPageHasNoSenderAppSoNoFiles) {
-    viewOf(*shown_.host).setUrl("vxoffice://app/index.html");
+    viewOf(*shown_.controller).setUrl("vxoffice://app/index.html");
 
     EXPECT_EQ(send(Json{{"op", "pendingFiles"}})->value, Json("[]"));
 }
@@ -106,7 +106,7 @@ TEST_F(PendingOpsTest, ClearPendingDropsTheSenderAppsRecordsAndAnswersHowManyAre
 }
 
 TEST_F(PendingOpsTest, ClearPendingFromTheStartPageEmptiesTheWholeList) {
-    viewOf(*shown_.host).setUrl("vxoffice://app/index.html");
+    viewOf(*shown_.controller).setUrl("vxoffice://app/index.html");
 
     auto answer = send(Json{{"op", "clearPending"}});
 
@@ -117,8 +117,8 @@ TEST_F(PendingOpsTest, ClearPendingFromTheStartPageEmptiesTheWholeList) {
 TEST_F(PendingOpsTest, FromAnInnerFrameTheWindowWideOpsDoNothing) {
     const auto frame = innerFrame("vxoffice://app/doc/index.html");
 
-    auto files = send(*shown_.host, Json{{"op", "pendingFiles"}}, frame);
-    auto clear = send(*shown_.host, Json{{"op", "clearPending"}}, frame);
+    auto files = send(*shown_.controller, Json{{"op", "pendingFiles"}}, frame);
+    auto clear = send(*shown_.controller, Json{{"op", "clearPending"}}, frame);
 
     EXPECT_EQ(files->value, Json("[]"));
     EXPECT_EQ(clear->value, Json("ok"));
@@ -145,14 +145,14 @@ struct NextCase {
 class NextPendingTest : public BridgeFixture, public ::testing::WithParamInterface<NextCase> {};
 
 TEST_P(NextPendingTest, LoadsTheNextAppAndKeepsTheListElseEmptiesIt) {
-    viewOf(*shown_.host).setUrl(GetParam().pageUrl);
+    viewOf(*shown_.controller).setUrl(GetParam().pageUrl);
     context_.pendingIncoming = GetParam().pending;
-    const auto loadsBefore = loadedUrls(*shown_.host).size();
+    const auto loadsBefore = loadedUrls(*shown_.controller).size();
 
     auto answer = send(Json{{"op", "nextPending"}});
 
     EXPECT_EQ(answer->value, Json("ok"));
-    const auto loads = loadedUrls(*shown_.host);
+    const auto loads = loadedUrls(*shown_.controller);
     if (GetParam().loaded) {
         ASSERT_EQ(loads.size(), loadsBefore + 1);
         EXPECT_EQ(loads.back(), *GetParam().loaded);

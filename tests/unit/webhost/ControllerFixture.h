@@ -15,11 +15,14 @@
 namespace vx::test {
 
 // A context over the fake platform, with window requests recorded instead of carried out.
-class HostFixture : public ContextFixture {
+class ControllerFixture : public ContextFixture {
 protected:
-    HostFixture() : ContextFixture("vx-webhost-") { context_.windows = &windows_; }
+    explicit ControllerFixture(const char* folderPrefix = "vx-webhost-")
+        : ContextFixture(folderPrefix) {
+        context_.windows = &windows_;
+    }
 
-    // A host with its web view built and its start page loaded.
+    // A controller with its web view built and its start page loaded.
     std::shared_ptr<WebViewController> shownController(
         std::optional<std::string> startPath = std::nullopt) {
         auto controller = WebViewController::create(context_, std::move(startPath));

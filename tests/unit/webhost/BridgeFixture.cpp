@@ -19,49 +19,49 @@ BridgeFixture::BridgeFixture() : ContextFixture("vx-bridge-") {
 }
 
 BridgeFixture::~BridgeFixture() {
-    // Hosts go first: their stores finish what is queued while the folder still exists.
+    // Controllers go first: their stores finish what is queued while the folder still exists.
     shown_ = {};
     platform_.queue().drain();
 }
 
 BridgeFixture::Shown BridgeFixture::show(const std::string& pageUrl) {
     Shown shown{WebViewController::create(context_, std::nullopt),
-                std::make_shared<FakeHostScene>()};
-    shown.host->setScene(shown.scene);
-    shown.host->loadView();
-    shown.host->viewDidLoad();
-    viewOf(*shown.host).setUrl(pageUrl);
+                std::make_shared<FakeWindowScene>()};
+    shown.controller->setScene(shown.scene);
+    shown.controller->loadView();
+    shown.controller->viewDidLoad();
+    viewOf(*shown.controller).setUrl(pageUrl);
     return shown;
 }
 
-std::shared_ptr<ReplyCapture> BridgeFixture::send(WebViewController& host, Json body,
+std::shared_ptr<ReplyCapture> BridgeFixture::send(WebViewController& controller, Json body,
                                                   FrameInfo frame) {
-    auto answer = viewOf(host).deliverMessage("vx", std::move(body), std::move(frame));
+    auto answer = viewOf(controller).deliverMessage("vx", std::move(body), std::move(frame));
     EXPECT_NE(answer, nullptr) << "no bridge handler";
     return answer ? answer : std::make_shared<ReplyCapture>();
 }
 
 std::shared_ptr<ReplyCapture> BridgeFixture::send(Json body) {
-    return send(*shown_.host, std::move(body), mainFrame(viewOf(*shown_.host).url()));
+    return send(*shown_.controller, std::move(body), mainFrame(viewOf(*shown_.controller).url()));
 }
 
 void BridgeFixture::waitFor(const std::shared_ptr<ReplyCapture>& answer) {
     EXPECT_TRUE(platform_.queue().runUntil([&] { return answer->answers > 0; }));
 }
 
-FakeWebView& BridgeFixture::viewOf(const WebViewController& host) {
-    auto fake = platform_.webViewBehind(host.webView());
-    if (!fake) throw std::logic_error("the host has no web view");
+FakeWebView& BridgeFixture::viewOf(const WebViewController& controller) {
+    auto fake = platform_.webViewBehind(controller.webView());
+    if (!fake) throw std::logic_error("the controller has no web view");
     return *fake;
 }
 
-std::vector<std::string> BridgeFixture::scriptsOf(const WebViewController& host) {
-    return viewOf(host).scriptSources();
+std::vector<std::string> BridgeFixture::scriptsOf(const WebViewController& controller) {
+    return viewOf(controller).scriptSources();
 }
 
-std::vector<std::string> BridgeFixture::loadedUrls(const WebViewController& host) {
+std::vector<std::string> BridgeFixture::loadedUrls(const WebViewController& controller) {
     std::vector<std::string> urls;
-    for (const auto& load : viewOf(host).loads()) urls.push_back(load.url);
+    for (const auto& load : viewOf(controller).loads()) urls.push_back(load.url);
     return urls;
 }
 

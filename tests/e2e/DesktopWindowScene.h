@@ -4,15 +4,15 @@
 #include <string>
 
 #include "platform/gtk/GtkDesktopWindow.h"
-#include "webhost/HostScene.h"
+#include "webhost/WindowScene.h"
 
 namespace vx::e2e {
 
-// A page host's scene over a real window: the title goes to the window, the activity is kept for
-// the test to read.
-class WindowHostScene final : public HostScene {
+// A controller's window scene over a real window: the title goes to the window, the activity is
+// kept for the test to read.
+class DesktopWindowScene final : public WindowScene {
 public:
-    explicit WindowHostScene(GtkDesktopWindow& window) : window_(window) {}
+    explicit DesktopWindowScene(GtkDesktopWindow& window) : window_(window) {}
 
     void setTitle(const std::string& title) override { window_.setTitle(title); }
     void setUserActivity(UserActivity activity) override { activity_ = std::move(activity); }

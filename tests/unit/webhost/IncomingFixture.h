@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "ControllerFixture.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
-#include "fakes/ContextFixture.h"
-#include "fakes/FakeHostScene.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeWindowRequests.h"
+#include "fakes/FakeWindowScene.h"
 #include "fakes/RecordingBrowser.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
@@ -37,21 +37,13 @@ public:
 };
 
 // A context over the fake platform, in a private folder that also holds the user's files.
-class IncomingFixture : public ContextFixture {
+class IncomingFixture : public ControllerFixture {
 protected:
-    IncomingFixture() : ContextFixture("vx-incoming-") {
-        context_.windows = &windows_;
+    IncomingFixture() : ControllerFixture("vx-incoming-") {
         context_.browser = browser_;
         context_.videoImport = videos_;
     }
-    // A host with its web view built and its start page loaded, shown in a scene when asked.
-    std::shared_ptr<WebViewController> shownController(
-        std::optional<std::string> startPath = std::nullopt) {
-        auto controller = WebViewController::create(context_, std::move(startPath));
-        controller->loadView();
-        controller->viewDidLoad();
-        return controller;
-    }
+    // A controller shown in a scene.
     std::shared_ptr<WebViewController> controllerInScene(
         std::optional<std::string> startPath = std::nullopt) {
         auto controller = shownController(std::move(startPath));
@@ -67,7 +59,7 @@ protected:
 
     FakeWebView& viewOf(const WebViewController& controller) {
         auto fake = platform_.webViewBehind(controller.webView());
-        if (!fake) throw std::logic_error("the host has no web view");
+        if (!fake) throw std::logic_error("the controller has no web view");
         return *fake;
     }
     std::vector<std::string> loadedUrls(const WebViewController& controller) {
@@ -86,10 +78,9 @@ protected:
     }
     std::filesystem::path incomingDir() const { return context_.incomingDir(); }
 
-    FakeWindowRequests windows_;
     std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
     std::shared_ptr<FakeVideoImport> videos_ = std::make_shared<FakeVideoImport>();
-    std::shared_ptr<FakeHostScene> scene_ = std::make_shared<FakeHostScene>();
+    std::shared_ptr<FakeWindowScene> scene_ = std::make_shared<FakeWindowScene>();
 };
 
 }  // namespace vx::test

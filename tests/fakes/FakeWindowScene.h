@@ -4,12 +4,12 @@
 #include <string>
 
 #include "fakes/FakeWindow.h"
-#include "webhost/HostScene.h"
+#include "webhost/WindowScene.h"
 
 namespace vx::test {
 
-// A window scene that records what its page host tells it.
-class FakeHostScene final : public HostScene {
+// A window scene that records what its controller tells it.
+class FakeWindowScene final : public WindowScene {
 public:
     void setTitle(const std::string& title) override { title_ = title; }
     void setUserActivity(UserActivity activity) override { activity_ = std::move(activity); }

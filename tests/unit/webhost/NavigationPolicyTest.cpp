@@ -24,8 +24,8 @@ std::ostream& operator<<(std::ostream& out, const SchemeCase& c) {
     return out << '"' << c.url << '"';
 }
 
-constexpr auto Allow = NavigationPolicy::Allow;
-constexpr auto Cancel = NavigationPolicy::Cancel;
+constexpr auto Allow = NavigationPolicy::allow;
+constexpr auto Cancel = NavigationPolicy::cancel;
 
 class NavigationPolicyTest : public IncomingFixture,
                              public ::testing::WithParamInterface<std::tuple<SchemeCase, bool>> {};
@@ -100,7 +100,7 @@ TEST_F(NewWindowLinkTest, ToTheWebOpensABrowserTabOnly) {
 
     auto policy = controller->decidePolicy(NavigationAction{"https://example.com/", true, true});
 
-    EXPECT_EQ(policy, NavigationPolicy::Cancel);
+    EXPECT_EQ(policy, NavigationPolicy::cancel);
     ASSERT_EQ(browser_->openings.size(), 1u);
     EXPECT_EQ(platform_.webViews().size(), 1u);
 }

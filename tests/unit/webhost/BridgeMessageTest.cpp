@@ -55,18 +55,18 @@ class ForeignFrameTest : public BridgeFixture, public ::testing::WithParamInterf
 TEST_P(ForeignFrameTest, IsNotAllowedAndChangesNothing) {
     context_.pendingIncoming = {record("a.docx")};
 
-    auto docOpen =
-        send(*shown_.host, Json{{"op", "docOpen"}, {"id", "x"}, {"name", "Evil"}}, GetParam());
-    auto clear = send(*shown_.host, Json{{"op", "clearPending"}}, GetParam());
-    auto open =
-        send(*shown_.host, Json{{"op", "openUrl"}, {"url", "mailto:a@b.example"}}, GetParam());
-    auto bad = send(*shown_.host, Json::array(), GetParam());
+    auto docOpen = send(*shown_.controller, Json{{"op", "docOpen"}, {"id", "x"}, {"name", "Evil"}},
+                        GetParam());
+    auto clear = send(*shown_.controller, Json{{"op", "clearPending"}}, GetParam());
+    auto open = send(*shown_.controller, Json{{"op", "openUrl"}, {"url", "mailto:a@b.example"}},
+                     GetParam());
+    auto bad = send(*shown_.controller, Json::array(), GetParam());
 
     for (const auto& answer : {docOpen, clear, open, bad}) {
         EXPECT_EQ(answer->answers, 1);
         EXPECT_EQ(answer->error, "Not allowed") << GetParam().origin;
     }
-    EXPECT_EQ(shown_.host->docId(), std::nullopt);
+    EXPECT_EQ(shown_.controller->docId(), std::nullopt);
     EXPECT_EQ(shown_.scene->title(), "");
     EXPECT_EQ(context_.pendingIncoming.size(), 1u);
     EXPECT_THAT(platform_.openedURIs(), IsEmpty());
@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameInfo{true, "vxoffice://other/doc/index.html", "vxoffice://other"},
                       FrameInfo{true, "file:///tmp/doc/index.html", "file://"}));
 
-TEST_F(BridgeMessageTest, AnswersAppIsClosingOnceTheHostIsGone) {
-    auto& view = viewOf(*shown_.host);
-    shown_.host.reset();
+TEST_F(BridgeMessageTest, AnswersAppIsClosingOnceTheControllerIsGone) {
+    auto& view = viewOf(*shown_.controller);
+    shown_.controller.reset();
 
     auto answer = view.deliverMessage("vx", Json{{"op", "version"}},
                                       mainFrame("vxoffice://app/doc/index.html"));
@@ -99,7 +99,7 @@ TEST_F(BridgeMessageTest, AnswersAppIsClosingOnceTheHostIsGone) {
 // --- The sender app ---------------------------------------------------------------------------
 
 struct SenderCase {
-    std::string pageUrl;   // what the host shows
+    std::string pageUrl;   // what the controller shows
     std::string frameUrl;  // where the message comes from
     std::string pending;   // the pendingFiles answer when a .docx and a .xlsx wait
 };
@@ -108,9 +108,10 @@ class SenderAppTest : public BridgeFixture, public ::testing::WithParamInterface
 
 TEST_P(SenderAppTest, IsTheFramesAppElseTheShownPagesApp) {
     context_.pendingIncoming = {record("a.docx"), record("b.xlsx")};
-    viewOf(*shown_.host).setUrl(GetParam().pageUrl);
+    viewOf(*shown_.controller).setUrl(GetParam().pageUrl);
 
-    auto answer = send(*shown_.host, Json{{"op", "pendingFiles"}}, mainFrame(GetParam().frameUrl));
+    auto answer =
+        send(*shown_.controller, Json{{"op", "pendingFiles"}}, mainFrame(GetParam().frameUrl));
 
     ASSERT_TRUE(answer->value);
     auto expected = GetParam().pending == "[]" ? Json::array() : Json::parse(GetParam().pending);

@@ -10,7 +10,7 @@
 #include "core/Files.h"
 #include "fakes/FileKinds.h"
 #include "fakes/RecordingLogger.h"
-#include "webhost/IncomingFolder.h"
+#include "webhost/IncomingFiles.h"
 
 namespace vx::test {
 namespace {
@@ -37,19 +37,19 @@ std::set<std::string> namesIn(const fs::path& folder) {
 
 class IncomingImportTest : public IncomingFixture {
 protected:
-    std::vector<std::string> scriptsOf(const WebViewController& host) {
-        return viewOf(host).scriptSources();
+    std::vector<std::string> scriptsOf(const WebViewController& controller) {
+        return viewOf(controller).scriptSources();
     }
 };
 
 // --- Videos first -----------------------------------------------------------------------------
 
 TEST_F(IncomingImportTest, AVideoGoesToTheLibraryAndTheDocumentIsNumberedOne) {
-    auto host = shownController();
+    auto controller = shownController();
     auto clip = userFile("clip.MOV");
     auto notes = userFile("notes.docx", "hello");
 
-    host->openIncoming({clip, notes});
+    controller->openIncoming({clip, notes});
     platform_.queue().drain();
 
     ASSERT_EQ(videos_->imports.size(), 1u);
@@ -58,71 +58,71 @@ TEST_F(IncomingImportTest, AVideoGoesToTheLibraryAndTheDocumentIsNumberedOne) {
     EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"1_notes.docx"});
     ASSERT_EQ(context_.pendingIncoming.size(), 1u);
     EXPECT_EQ(context_.pendingIncoming[0]["url"], "/incoming/1_notes.docx");
-    EXPECT_THAT(loadedUrls(*host),
+    EXPECT_THAT(loadedUrls(*controller),
                 ElementsAre("vxoffice://app/index.html", "vxoffice://app/doc/index.html"));
 
     // The library stored the video: the video page comes up.
     videos_->imports[0].done({Json{{"id", "v1234"}}});
-    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/video/index.html");
+    EXPECT_EQ(loadedUrls(*controller).back(), "vxoffice://app/video/index.html");
     EXPECT_TRUE(fs::exists(clip));
 }
 
 TEST_F(IncomingImportTest, OnlyVideosLeaveTheIncomingFolderAndThePendingListAlone) {
-    auto host = shownController();
+    auto controller = shownController();
     context_.pendingIncoming = {Json{{"name", "waiting.docx"}}};
 
-    host->openIncoming({userFile("a.mp4"), userFile("b.m4v")});
+    controller->openIncoming({userFile("a.mp4"), userFile("b.m4v")});
     platform_.queue().drain();
 
     ASSERT_EQ(videos_->imports.size(), 1u);
     EXPECT_EQ(videos_->imports[0].files.size(), 2u);
     EXPECT_FALSE(fs::exists(incomingDir()));
     EXPECT_EQ(context_.pendingIncoming.size(), 1u);
-    EXPECT_THAT(scriptsOf(*host), IsEmpty());
+    EXPECT_THAT(scriptsOf(*controller), IsEmpty());
 }
 
 TEST_F(IncomingImportTest, StoredVideosRefreshTheVideoPageWhenItIsShown) {
-    auto host = shownController("video/index.html");
-    host->openIncoming({userFile("a.mp4")});
+    auto controller = shownController("video/index.html");
+    controller->openIncoming({userFile("a.mp4")});
     platform_.queue().drain();
 
     videos_->imports[0].done({Json{{"id", "v1000"}}});
 
-    EXPECT_THAT(scriptsOf(*host), ElementsAre(kVideoActivate));
-    EXPECT_EQ(loadedUrls(*host).size(), 1u);
+    EXPECT_THAT(scriptsOf(*controller), ElementsAre(kVideoActivate));
+    EXPECT_EQ(loadedUrls(*controller).size(), 1u);
 }
 
-TEST_F(IncomingImportTest, NoVideoStoredOrNoHostLeftChangesNothing) {
-    auto host = shownController();
-    host->openIncoming({userFile("a.mp4")});
+TEST_F(IncomingImportTest, NoVideoStoredOrNoControllerLeftChangesNothing) {
+    auto controller = shownController();
+    controller->openIncoming({userFile("a.mp4")});
     platform_.queue().drain();
-    host->openIncoming({userFile("b.mp4")});
+    controller->openIncoming({userFile("b.mp4")});
     platform_.queue().drain();
 
     videos_->imports[0].done({});
-    EXPECT_EQ(loadedUrls(*host).size(), 1u);
+    EXPECT_EQ(loadedUrls(*controller).size(), 1u);
 
-    host.reset();
-    videos_->imports[1].done({Json{{"id", "v1000"}}});  // must not reach a freed host
+    controller.reset();
+    videos_->imports[1].done({Json{{"id", "v1000"}}});  // must not reach a freed controller
 }
 
 TEST_F(IncomingImportTest, TheStandInLibraryStoresNothingAndNothingFollows) {
     context_.videoImport = std::make_shared<NoVideoImport>();
-    auto host = shownController();
+    auto controller = shownController();
 
-    host->openIncoming({userFile("a.mp4")});
+    controller->openIncoming({userFile("a.mp4")});
     platform_.queue().drain();
 
-    EXPECT_EQ(loadedUrls(*host).size(), 1u);
-    EXPECT_THAT(scriptsOf(*host), IsEmpty());
+    EXPECT_EQ(loadedUrls(*controller).size(), 1u);
+    EXPECT_THAT(scriptsOf(*controller), IsEmpty());
 }
 
 // --- Copies and records -----------------------------------------------------------------------
 
 TEST_F(IncomingImportTest, AnUnknownFileThenASpreadsheetCopiesOnlyTheSpreadsheetAsNumberTwo) {
-    auto host = shownController();
+    auto controller = shownController();
 
-    host->openIncoming({userFile("notes.xyz"), userFile("budget.xlsx", "12345")});
+    controller->openIncoming({userFile("notes.xyz"), userFile("budget.xlsx", "12345")});
     platform_.queue().drain();
 
     EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"2_budget.xlsx"});
@@ -133,14 +133,14 @@ TEST_F(IncomingImportTest, AnUnknownFileThenASpreadsheetCopiesOnlyTheSpreadsheet
               {"url", "/incoming/2_budget.xlsx"},
               {"size", 5},
               {"mime", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}}));
-    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/sheets/index.html");
+    EXPECT_EQ(loadedUrls(*controller).back(), "vxoffice://app/sheets/index.html");
 }
 
 TEST_F(IncomingImportTest, TheFirstFileAnAppOpensChoosesThePageAndEveryCopyIsRecordedInOrder) {
-    auto host = shownController();
+    auto controller = shownController();
 
-    host->openIncoming({userFile("old.doc"), userFile("slides.PPTX"), userFile("notes.txt", "ab"),
-                        userFile("page.vxl")});
+    controller->openIncoming({userFile("old.doc"), userFile("slides.PPTX"),
+                              userFile("notes.txt", "ab"), userFile("page.vxl")});
     platform_.queue().drain();
 
     EXPECT_EQ(namesIn(incomingDir()),
@@ -150,7 +150,7 @@ TEST_F(IncomingImportTest, TheFirstFileAnAppOpensChoosesThePageAndEveryCopyIsRec
     EXPECT_EQ(context_.pendingIncoming[1]["mime"], "text/plain; charset=utf-8");
     EXPECT_EQ(context_.pendingIncoming[1]["size"], 2);
     EXPECT_EQ(context_.pendingIncoming[2]["mime"], "application/vnd.vx.lumra+zip");
-    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/slides/index.html");
+    EXPECT_EQ(loadedUrls(*controller).back(), "vxoffice://app/slides/index.html");
 }
 
 struct NameCase {
@@ -166,9 +166,9 @@ std::ostream& operator<<(std::ostream& out, const NameCase& c) {
 class IncomingNameTest : public IncomingFixture, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(IncomingNameTest, RecordsTheSafeNameAndItsEscapedPath) {
-    auto host = shownController();
+    auto controller = shownController();
 
-    host->openIncoming({userFile(GetParam().file)});
+    controller->openIncoming({userFile(GetParam().file)});
     platform_.queue().drain();
 
     ASSERT_EQ(context_.pendingIncoming.size(), 1u);
@@ -188,11 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{" line\nbreak.txt", "line_break.txt", "/incoming/1_line_break.txt"}));
 
 TEST_F(IncomingImportTest, ANewImportEmptiesTheFolderAndReplacesThePendingList) {
-    auto host = shownController();
-    host->openIncoming({userFile("first.docx"), userFile("second.docx")});
+    auto controller = shownController();
+    controller->openIncoming({userFile("first.docx"), userFile("second.docx")});
     platform_.queue().drain();
 
-    host->openIncoming({userFile("third.pdf")});
+    controller->openIncoming({userFile("third.pdf")});
     platform_.queue().drain();
 
     EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"1_third.pdf"});
@@ -203,13 +203,13 @@ TEST_F(IncomingImportTest, ANewImportEmptiesTheFolderAndReplacesThePendingList) 
 // Files opened from a folder named like the system's documents inbox are the user's own: they are
 // copied, never removed, whether an app opens them or not.
 TEST_F(IncomingImportTest, SourceFilesInAFolderNamedDocumentsInboxStayOnDisk) {
-    auto host = shownController();
+    auto controller = shownController();
     auto opened = userFile("Documents/Inbox/report.docx");
     auto skipped = userFile("Documents/Inbox/old.doc");
 
-    host->openIncoming({opened, skipped});
+    controller->openIncoming({opened, skipped});
     platform_.queue().drain();
-    host->openIncoming({skipped});
+    controller->openIncoming({skipped});
     platform_.queue().drain();
 
     EXPECT_TRUE(fs::exists(opened));
@@ -219,64 +219,64 @@ TEST_F(IncomingImportTest, SourceFilesInAFolderNamedDocumentsInboxStayOnDisk) {
 // --- Which page shows the files ---------------------------------------------------------------
 
 TEST_F(IncomingImportTest, WithADocumentOpenAndSeveralWindowsTheFilesOpenInANewWindow) {
-    auto host = controllerInScene("doc/editor.html?id=a");
-    host->setOpenDocument("a", OfficeApp::doc, "Letter");
+    auto controller = controllerInScene("doc/editor.html?id=a");
+    controller->setOpenDocument("a", OfficeApp::doc, "Letter");
 
-    host->openIncoming({userFile("budget.csv")});
+    controller->openIncoming({userFile("budget.csv")});
     platform_.queue().drain();
 
     ASSERT_EQ(windows_.sceneRequests.size(), 1u);
     EXPECT_EQ(windows_.sceneRequests[0].activity.path(), "sheets/index.html");
     EXPECT_EQ(windows_.sceneRequests[0].requester.lock(), scene_);
-    EXPECT_EQ(loadedUrls(*host).size(), 1u);
-    EXPECT_THAT(scriptsOf(*host), IsEmpty());
+    EXPECT_EQ(loadedUrls(*controller).size(), 1u);
+    EXPECT_THAT(scriptsOf(*controller), IsEmpty());
     EXPECT_EQ(context_.pendingIncoming.size(), 1u);
 }
 
 TEST_F(IncomingImportTest, WithADocumentOpenInTheOnlyWindowTheEditorSavesFirst) {
     windows_.multipleWindows = false;
-    auto host = shownController("doc/editor.html?id=a");
-    host->setOpenDocument("a", OfficeApp::doc, "Letter");
+    auto controller = shownController("doc/editor.html?id=a");
+    controller->setOpenDocument("a", OfficeApp::doc, "Letter");
 
-    host->openIncoming({userFile("budget.csv")});
+    controller->openIncoming({userFile("budget.csv")});
     platform_.queue().drain();
-    EXPECT_THAT(scriptsOf(*host), ElementsAre(WebViewController::kKeepSafeScript));
+    EXPECT_THAT(scriptsOf(*controller), ElementsAre(WebViewController::kKeepSafeScript));
     platform_.queue().advance(0.35);
 
-    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/sheets/index.html");
+    EXPECT_EQ(loadedUrls(*controller).back(), "vxoffice://app/sheets/index.html");
     EXPECT_TRUE(windows_.sceneRequests.empty());
 }
 
 TEST_F(IncomingImportTest, TheLoadedPageOfTheTargetAppIsToldInsteadOfReloaded) {
-    auto host = shownController("sheets/index.html");
-    finishLoading(*host, "vxoffice://app/sheets/index.html");
+    auto controller = shownController("sheets/index.html");
+    finishLoading(*controller, "vxoffice://app/sheets/index.html");
 
-    host->openIncoming({userFile("budget.xlsx")});
+    controller->openIncoming({userFile("budget.xlsx")});
     platform_.queue().drain();
 
-    EXPECT_THAT(scriptsOf(*host), ElementsAre(kIncomingCall));
-    EXPECT_EQ(loadedUrls(*host).size(), 1u);
+    EXPECT_THAT(scriptsOf(*controller), ElementsAre(kIncomingCall));
+    EXPECT_EQ(loadedUrls(*controller).size(), 1u);
 }
 
 TEST_F(IncomingImportTest, ThePageOfTheTargetAppNotYetLoadedIsLoadedAgain) {
-    auto host = shownController("sheets/index.html");
+    auto controller = shownController("sheets/index.html");
 
-    host->openIncoming({userFile("budget.xlsx")});
+    controller->openIncoming({userFile("budget.xlsx")});
     platform_.queue().drain();
 
-    EXPECT_THAT(scriptsOf(*host), IsEmpty());
-    EXPECT_THAT(loadedUrls(*host), ElementsAre("vxoffice://app/sheets/index.html",
-                                               "vxoffice://app/sheets/index.html"));
+    EXPECT_THAT(scriptsOf(*controller), IsEmpty());
+    EXPECT_THAT(loadedUrls(*controller), ElementsAre("vxoffice://app/sheets/index.html",
+                                                     "vxoffice://app/sheets/index.html"));
 }
 
 // --- Copies off the main thread -----------------------------------------------------------------
 
 TEST_F(IncomingImportTest, CopiesAreMadeOffTheMainThreadThenRecordedThenOpened) {
-    auto host = shownController();
+    auto controller = shownController();
     auto& background = platform_.holdBackgroundWork();
     context_.pendingIncoming = {Json{{"name", "waiting.docx"}}};
 
-    host->openIncoming({userFile("letter.docx"), userFile("budget.xlsx")});
+    controller->openIncoming({userFile("letter.docx"), userFile("budget.xlsx")});
     platform_.queue().drain();
 
     // The main thread only handed the work over.
@@ -288,12 +288,12 @@ TEST_F(IncomingImportTest, CopiesAreMadeOffTheMainThreadThenRecordedThenOpened) 
     EXPECT_EQ(namesIn(incomingDir()), (std::set<std::string>{"1_letter.docx", "2_budget.xlsx"}));
     ASSERT_EQ(context_.pendingIncoming.size(), 1u);
     EXPECT_EQ(context_.pendingIncoming[0]["name"], "waiting.docx");
-    EXPECT_EQ(loadedUrls(*host).size(), 1u);
+    EXPECT_EQ(loadedUrls(*controller).size(), 1u);
 
     platform_.queue().drain();
     ASSERT_EQ(context_.pendingIncoming.size(), 2u);
     EXPECT_EQ(context_.pendingIncoming[0]["name"], "letter.docx");
-    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/doc/index.html");
+    EXPECT_EQ(loadedUrls(*controller).back(), "vxoffice://app/doc/index.html");
 }
 
 // The later import wins, whichever copy gets to run first: the folder holds its copies alone and
@@ -302,11 +302,11 @@ TEST_F(IncomingImportTest, ALaterImportOvertakesOneStillCopying) {
     for (const std::size_t runFirst : {0u, 1u}) {
         SCOPED_TRACE(runFirst == 0 ? "earlier copies run first" : "later copies run first");
         context_.pendingIncoming.clear();
-        auto host = shownController();
+        auto controller = shownController();
         auto& background = platform_.holdBackgroundWork();
 
-        host->openIncoming({userFile("first.docx")});
-        host->openIncoming({userFile("second.xlsx")});
+        controller->openIncoming({userFile("first.docx")});
+        controller->openIncoming({userFile("second.xlsx")});
         background.run(runFirst);
         background.runAll();
         platform_.queue().drain();
@@ -314,7 +314,7 @@ TEST_F(IncomingImportTest, ALaterImportOvertakesOneStillCopying) {
         EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"1_second.xlsx"});
         ASSERT_EQ(context_.pendingIncoming.size(), 1u);
         EXPECT_EQ(context_.pendingIncoming[0]["name"], "second.xlsx");
-        EXPECT_THAT(loadedUrls(*host),
+        EXPECT_THAT(loadedUrls(*controller),
                     ElementsAre("vxoffice://app/index.html", "vxoffice://app/sheets/index.html"));
     }
 }
@@ -333,27 +333,28 @@ TEST_F(IncomingImportTest, AnImportOvertakenAfterItsCopiesWereMadeOpensNothing) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.later);
         context_.pendingIncoming.clear();
-        auto host = shownController();
-        finishLoading(*host, "vxoffice://app/index.html");
+        auto controller = shownController();
+        finishLoading(*controller, "vxoffice://app/index.html");
 
         // Both copies are made before the main thread hears of the first.
-        host->openIncoming({userFile("first.docx")});
-        host->openIncoming({userFile(c.later)});
+        controller->openIncoming({userFile("first.docx")});
+        controller->openIncoming({userFile(c.later)});
         platform_.queue().drain();
 
         EXPECT_EQ(context_.pendingIncoming.size(), c.pending);
-        EXPECT_EQ(scriptsOf(*host), c.scripts);
-        EXPECT_EQ(loadedUrls(*host).size(), c.loads);
-        for (const auto& url : loadedUrls(*host)) EXPECT_NE(url, "vxoffice://app/doc/index.html");
+        EXPECT_EQ(scriptsOf(*controller), c.scripts);
+        EXPECT_EQ(loadedUrls(*controller).size(), c.loads);
+        for (const auto& url : loadedUrls(*controller))
+            EXPECT_NE(url, "vxoffice://app/doc/index.html");
     }
 }
 
-TEST_F(IncomingImportTest, AHostGoneBeforeItsCopiesAreMadeCopiesAndOpensNothing) {
-    auto host = shownController();
+TEST_F(IncomingImportTest, AControllerGoneBeforeItsCopiesAreMadeCopiesAndOpensNothing) {
+    auto controller = shownController();
     auto& background = platform_.holdBackgroundWork();
-    host->openIncoming({userFile("letter.docx")});
+    controller->openIncoming({userFile("letter.docx")});
 
-    host.reset();
+    controller.reset();
     background.runAll();
     platform_.queue().drain();
 
@@ -361,76 +362,76 @@ TEST_F(IncomingImportTest, AHostGoneBeforeItsCopiesAreMadeCopiesAndOpensNothing)
     EXPECT_THAT(context_.pendingIncoming, IsEmpty());
 }
 
-TEST_F(IncomingImportTest, AHostGoneBeforeItHearsOfItsCopiesOpensNothing) {
-    auto host = shownController();
-    host->openIncoming({userFile("letter.docx")});
+TEST_F(IncomingImportTest, AControllerGoneBeforeItHearsOfItsCopiesOpensNothing) {
+    auto controller = shownController();
+    controller->openIncoming({userFile("letter.docx")});
 
-    host.reset();
+    controller.reset();
     platform_.queue().drain();
 
     EXPECT_THAT(context_.pendingIncoming, IsEmpty());
 }
 
 TEST_F(IncomingImportTest, OnlyRegularFilesAreCopied) {
-    auto host = shownController();
+    auto controller = shownController();
     const auto pipe = folder_ / "home" / "pipe.docx";
     makeFileOfKind(pipe, FileKind::fifo);
 
-    host->openIncoming({pipe, userFile("kept.docx")});
+    controller->openIncoming({pipe, userFile("kept.docx")});
     platform_.queue().drain();
 
     ASSERT_EQ(context_.pendingIncoming.size(), 1u);
     EXPECT_EQ(context_.pendingIncoming[0]["url"], "/incoming/2_kept.docx");
     EXPECT_EQ(namesIn(incomingDir()), std::set<std::string>{"2_kept.docx"});
-    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/doc/index.html");
+    EXPECT_EQ(loadedUrls(*controller).back(), "vxoffice://app/doc/index.html");
 }
 
 // --- Nothing to open --------------------------------------------------------------------------
 
 TEST_F(IncomingImportTest, OnlyUnknownFilesShowTheFormatsAlertAndEmptyTheFolder) {
-    auto host = shownController();
-    finishLoading(*host, "vxoffice://app/index.html");
-    host->openIncoming({userFile("earlier.docx")});
+    auto controller = shownController();
+    finishLoading(*controller, "vxoffice://app/index.html");
+    controller->openIncoming({userFile("earlier.docx")});
     platform_.queue().drain();
     const auto pending = context_.pendingIncoming;
-    const auto loads = loadedUrls(*host).size();
+    const auto loads = loadedUrls(*controller).size();
 
-    host->openIncoming({userFile("old.doc"), userFile("old.xls"), userFile("README")});
+    controller->openIncoming({userFile("old.doc"), userFile("old.xls"), userFile("README")});
     platform_.queue().drain();
 
-    EXPECT_THAT(scriptsOf(*host), ElementsAre(kFormatsAlert));
+    EXPECT_THAT(scriptsOf(*controller), ElementsAre(kFormatsAlert));
     EXPECT_TRUE(fs::is_directory(incomingDir()));
     EXPECT_THAT(namesIn(incomingDir()), IsEmpty());
     EXPECT_EQ(context_.pendingIncoming, pending);
-    EXPECT_EQ(loadedUrls(*host).size(), loads);
+    EXPECT_EQ(loadedUrls(*controller).size(), loads);
 }
 
 TEST_F(IncomingImportTest, NoCopySucceedingAlsoShowsTheFormatsAlert) {
-    auto host = shownController();
-    finishLoading(*host, "vxoffice://app/index.html");
+    auto controller = shownController();
+    finishLoading(*controller, "vxoffice://app/index.html");
     const auto folderNamedLikeADocument = folder_ / "home" / "folder.docx";
     fs::create_directories(folderNamedLikeADocument);
 
-    host->openIncoming({folderNamedLikeADocument, folder_ / "home" / "missing.pdf"});
+    controller->openIncoming({folderNamedLikeADocument, folder_ / "home" / "missing.pdf"});
     platform_.queue().drain();
 
-    EXPECT_THAT(scriptsOf(*host), ElementsAre(kFormatsAlert));
+    EXPECT_THAT(scriptsOf(*controller), ElementsAre(kFormatsAlert));
     EXPECT_THAT(context_.pendingIncoming, IsEmpty());
 }
 
 TEST_F(IncomingImportTest, BeforeThePageHasLoadedNothingToOpenShowsNoAlert) {
-    auto host = shownController();
+    auto controller = shownController();
 
-    host->openIncoming({userFile("old.ppt")});
+    controller->openIncoming({userFile("old.ppt")});
     platform_.queue().drain();
 
-    EXPECT_THAT(scriptsOf(*host), IsEmpty());
+    EXPECT_THAT(scriptsOf(*controller), IsEmpty());
 }
 
 TEST_F(IncomingImportTest, AFailedCopyIsPrintedOnThePlatformsConsole) {
-    auto host = shownController();
+    auto controller = shownController();
 
-    host->openIncoming({folder_ / "home" / "gone.docx", userFile("kept.docx")});
+    controller->openIncoming({folder_ / "home" / "gone.docx", userFile("kept.docx")});
     platform_.queue().drain();
 
     const std::string expectedStart =

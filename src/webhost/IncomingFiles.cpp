@@ -1,10 +1,12 @@
-#include "webhost/IncomingFolder.h"
+#include "webhost/IncomingFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -167,6 +169,35 @@ std::optional<Json> IncomingFolder::copyIn(const fs::path& file, std::size_t pos
         {"size", sizeError ? 0 : size},
         {"mime", mimeType(lowerExtension(file))},
     };
+}
+
+std::optional<OfficeApp> appOfPendingItem(const Json& record) {
+    const auto name = record.is_object() ? stringMember(record, "name") : std::nullopt;
+    if (!name) return std::nullopt;
+    return appOpening(fs::path(*name));
+}
+
+bool pendingItem(const Json& record, OfficeApp app) {
+    return appOfPendingItem(record) == app;
+}
+
+std::vector<Json> pendingFiles(const std::vector<Json>& pending, std::optional<OfficeApp> app) {
+    std::vector<Json> belonging;
+    if (!app) return belonging;
+    std::copy_if(pending.begin(), pending.end(), std::back_inserter(belonging),
+                 [&](const Json& record) { return pendingItem(record, *app); });
+    return belonging;
+}
+
+void removePending(std::vector<Json>& pending, OfficeApp app) {
+    std::erase_if(pending, [&](const Json& record) { return pendingItem(record, app); });
+}
+
+std::vector<FileFilter> openableFileFilters() {
+    FileFilter openable{"VX Office files", {}};
+    for (auto extension : appFileExtensions()) openable.extensions.emplace_back(extension);
+    for (const auto& extension : videoExtensions()) openable.extensions.push_back(extension);
+    return {openable};
 }
 
 }  // namespace vx

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "IncomingFixture.h"
-#include "webhost/OpenableFiles.h"
+#include "webhost/IncomingFiles.h"
 
 namespace vx::test {
 namespace {
@@ -18,9 +18,9 @@ protected:
 };
 
 TEST_F(OpenPickerTest, OffersEveryFileTheSuiteOpensOverTheWindow) {
-    auto host = controllerInScene();
+    auto controller = controllerInScene();
 
-    host->presentOpenPicker();
+    controller->presentOpenPicker();
 
     ASSERT_EQ(picker().requests().size(), 1u);
     const auto& request = picker().requests()[0];
@@ -30,7 +30,7 @@ TEST_F(OpenPickerTest, OffersEveryFileTheSuiteOpensOverTheWindow) {
                 IsSupersetOf({"vxl",  "docx", "xlsx", "xlsm", "pptx",     "csv", "tsv",  "pdf",
                               "zip",  "mp4",  "m4v",  "mov",  "txt",      "rtf", "json", "xml",
                               "html", "yaml", "log",  "md",   "markdown", "ini", "conf", "cfg"}));
-    EXPECT_TRUE(host->isPresenting());
+    EXPECT_TRUE(controller->isPresenting());
 }
 
 TEST_F(OpenPickerTest, EveryOfferedExtensionIsOneThatOpensInAnAppOrTheVideoLibrary) {
@@ -42,56 +42,56 @@ TEST_F(OpenPickerTest, EveryOfferedExtensionIsOneThatOpensInAnAppOrTheVideoLibra
 }
 
 TEST_F(OpenPickerTest, ThePickedFilesAreImported) {
-    auto host = controllerInScene();
-    host->presentOpenPicker();
+    auto controller = controllerInScene();
+    controller->presentOpenPicker();
 
     picker().pick({userFile("budget.xlsx"), userFile("clip.mp4")});
     platform_.queue().drain();
 
-    EXPECT_FALSE(host->isPresenting());
+    EXPECT_FALSE(controller->isPresenting());
     EXPECT_EQ(videos_->imports.size(), 1u);
     ASSERT_EQ(context_.pendingIncoming.size(), 1u);
     EXPECT_EQ(context_.pendingIncoming[0]["name"], "budget.xlsx");
-    EXPECT_EQ(loadedUrls(*host).back(), "vxoffice://app/sheets/index.html");
+    EXPECT_EQ(loadedUrls(*controller).back(), "vxoffice://app/sheets/index.html");
 }
 
 TEST_F(OpenPickerTest, ACancelImportsNothingAndThePickerCanBeShownAgain) {
-    auto host = controllerInScene();
-    host->presentOpenPicker();
+    auto controller = controllerInScene();
+    controller->presentOpenPicker();
 
     picker().cancel();
-    EXPECT_FALSE(host->isPresenting());
-    EXPECT_EQ(loadedUrls(*host).size(), 1u);
+    EXPECT_FALSE(controller->isPresenting());
+    EXPECT_EQ(loadedUrls(*controller).size(), 1u);
 
-    host->presentOpenPicker();
+    controller->presentOpenPicker();
     EXPECT_EQ(picker().requests().size(), 2u);
 }
 
 TEST_F(OpenPickerTest, ShowsNothingWhileThisWindowAlreadyShowsAPickerOrAPanel) {
-    auto host = controllerInScene();
-    host->presentOpenPicker();
-    host->presentOpenPicker();
+    auto controller = controllerInScene();
+    controller->presentOpenPicker();
+    controller->presentOpenPicker();
     EXPECT_EQ(picker().requests().size(), 1u);
     picker().cancel();
 
-    host->runAlert("Wait", [] {});
-    host->presentOpenPicker();
+    controller->runAlert("Wait", [] {});
+    controller->presentOpenPicker();
     EXPECT_EQ(picker().requests().size(), 1u);
 }
 
 TEST_F(OpenPickerTest, WithoutAWindowShowsNothing) {
-    auto host = shownController();
+    auto controller = shownController();
 
-    host->presentOpenPicker();
+    controller->presentOpenPicker();
 
     EXPECT_TRUE(picker().requests().empty());
-    EXPECT_FALSE(host->isPresenting());
+    EXPECT_FALSE(controller->isPresenting());
 }
 
 TEST_F(OpenPickerTest, FilesPickedAfterTheWindowClosedGoNowhere) {
-    auto host = controllerInScene();
-    host->presentOpenPicker();
-    host.reset();
+    auto controller = controllerInScene();
+    controller->presentOpenPicker();
+    controller.reset();
 
     picker().pick({userFile("budget.xlsx")});
     platform_.queue().drain();

@@ -23,14 +23,15 @@ class PagePanelsTest : public IncomingFixture {
 protected:
     FakeDialogs& dialogs() { return platform_.fakeDialogs(); }
 
-    void alert(WebViewController& host, const std::string& message) {
-        host.runAlert(message, [this] { ++answers_.alerts; });
+    void alert(WebViewController& controller, const std::string& message) {
+        controller.runAlert(message, [this] { ++answers_.alerts; });
     }
-    void confirm(WebViewController& host, const std::string& message) {
-        host.runConfirm(message, [this](bool ok) { answers_.confirms.push_back(ok); });
+    void confirm(WebViewController& controller, const std::string& message) {
+        controller.runConfirm(message, [this](bool ok) { answers_.confirms.push_back(ok); });
     }
-    void prompt(WebViewController& host, const std::string& message, const std::string& text) {
-        host.runPrompt(message, text, [this](std::optional<std::string> answer) {
+    void prompt(WebViewController& controller, const std::string& message,
+                const std::string& text) {
+        controller.runPrompt(message, text, [this](std::optional<std::string> answer) {
             answers_.prompts.push_back(std::move(answer));
         });
     }
@@ -39,11 +40,11 @@ protected:
 };
 
 TEST_F(PagePanelsTest, WithoutAWindowEachPanelAnswersAtOnceAndShowsNothing) {
-    auto host = shownController();  // in no scene
+    auto controller = shownController();  // in no scene
 
-    alert(*host, "Saved");
-    confirm(*host, "Delete?");
-    prompt(*host, "Name?", "Ada");
+    alert(*controller, "Saved");
+    confirm(*controller, "Delete?");
+    prompt(*controller, "Name?", "Ada");
 
     EXPECT_EQ(answers_.alerts, 1);
     EXPECT_EQ(answers_.confirms, std::vector<bool>{false});
@@ -52,19 +53,19 @@ TEST_F(PagePanelsTest, WithoutAWindowEachPanelAnswersAtOnceAndShowsNothing) {
 }
 
 TEST_F(PagePanelsTest, AConfirmRaisedAsTheWindowClosesAnswersFalseWithoutShowing) {
-    auto host = controllerInScene("doc/index.html");
+    auto controller = controllerInScene("doc/index.html");
     scene_.reset();  // the window is going away
 
-    confirm(*host, "Leave?");
+    confirm(*controller, "Leave?");
 
     EXPECT_EQ(answers_.confirms, std::vector<bool>{false});
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(PagePanelsTest, AnAlertShowsTheMessageOverTheWindowAndCompletesOnOk) {
-    auto host = controllerInScene();
+    auto controller = controllerInScene();
 
-    alert(*host, "Hello");
+    alert(*controller, "Hello");
 
     ASSERT_EQ(dialogs().shown().size(), 1u);
     const auto& shown = dialogs().shown()[0];
@@ -86,9 +87,9 @@ class ConfirmPanelTest : public PagePanelsTest,
                          public ::testing::WithParamInterface<ConfirmCase> {};
 
 TEST_P(ConfirmPanelTest, AnswersOnceWithTheButtonPressed) {
-    auto host = controllerInScene();
+    auto controller = controllerInScene();
 
-    confirm(*host, "Go on?");
+    confirm(*controller, "Go on?");
     EXPECT_EQ(dialogs().shown().at(0).kind, Kind::confirm);
     GetParam().pressOk ? dialogs().pressOk() : dialogs().pressCancel();
 
@@ -109,9 +110,9 @@ class PromptPanelTest : public PagePanelsTest, public ::testing::WithParamInterf
 
 TEST_P(PromptPanelTest, StartsWithTheDefaultTextAndAnswersTheFieldOnOkAndNothingOnCancel) {
     const auto& c = GetParam();
-    auto host = controllerInScene();
+    auto controller = controllerInScene();
 
-    prompt(*host, "Name?", c.defaultText);
+    prompt(*controller, "Name?", c.defaultText);
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].kind, Kind::prompt);
     EXPECT_EQ(dialogs().shown()[0].field, c.defaultText);
@@ -130,27 +131,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, PromptPanelTest,
                                            PromptCase{"Ada", "Grace", false, std::nullopt},
                                            PromptCase{"", std::nullopt, false, std::nullopt}));
 
-TEST_F(PagePanelsTest, APanelAnsweredAfterItsHostIsGoneStillAnswersThePage) {
-    auto host = controllerInScene();
-    confirm(*host, "Go on?");
+TEST_F(PagePanelsTest, APanelAnsweredAfterItsControllerIsGoneStillAnswersThePage) {
+    auto controller = controllerInScene();
+    confirm(*controller, "Go on?");
 
-    host.reset();
+    controller.reset();
     dialogs().pressOk();
 
     EXPECT_EQ(answers_.confirms, std::vector<bool>{true});
 }
 
-TEST_F(PagePanelsTest, TheHostCountsAsPresentingWhileAPanelIsUp) {
-    auto host = controllerInScene();
+TEST_F(PagePanelsTest, TheControllerCountsAsPresentingWhileAPanelIsUp) {
+    auto controller = controllerInScene();
 
-    alert(*host, "One");
-    confirm(*host, "Two");
-    EXPECT_TRUE(host->isPresenting());
+    alert(*controller, "One");
+    confirm(*controller, "Two");
+    EXPECT_TRUE(controller->isPresenting());
 
     dialogs().pressOk();
-    EXPECT_TRUE(host->isPresenting());
+    EXPECT_TRUE(controller->isPresenting());
     dialogs().pressOk();
-    EXPECT_FALSE(host->isPresenting());
+    EXPECT_FALSE(controller->isPresenting());
 }
 
 }  // namespace

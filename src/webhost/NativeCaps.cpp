@@ -1,9 +1,0 @@
-#include "webhost/NativeCaps.h"
-
-namespace vx {
-
-Json nativeCaps() {
-    return Json{{"orb", true}, {"video", true}, {"browser", true}};
-}
-
-}  // namespace vx
