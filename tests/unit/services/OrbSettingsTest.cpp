@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,9 +70,38 @@ protected:
     int rebuilds_ = 0;
 };
 
+// A row of a table: its name, and what is stored under the settings' key before it runs (null:
+// nothing).
+template <typename Row>
+concept StoredRow = requires(const Row& row) {
+    { row.name } -> std::convertible_to<const char*>;
+    { row.stored } -> std::convertible_to<Json>;
+};
+
+template <StoredRow Row>
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+    return out << row.name;
+}
+
+template <StoredRow Row>
+class StoredRowTest : public OrbSettingsTest, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override {
+        const auto& stored = this->GetParam().stored;
+        if (!stored.is_null()) settings_.set(kOrbSettingsKey, stored);
+    }
+};
+
 Json defaults() {
     return Json{{"speakBack", false}, {"lang", ""},      {"button", "shown"}, {"shortcut", "cmd-k"},
                 {"mouse", "off"},     {"face", "clock"}, {"dock", "shown"},   {"pins", "[]"}};
+}
+
+// A value for every key that passes and is not its default.
+Json otherThanDefaults() {
+    return Json{{"speakBack", true}, {"lang", "de-CH"},      {"button", "hidden"},
+                {"shortcut", "f5"},  {"mouse", "side"},      {"face", "analog"},
+                {"dock", "hidden"},  {"pins", "[{\"a\":1}]"}};
 }
 
 // --- Saving a patch, key by key ---------------------------------------------------------------
@@ -83,16 +113,10 @@ struct SaveCase {
     Json expected;  // what is stored afterwards
 };
 
-void PrintTo(const SaveCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class OrbSettingsSaveTest : public OrbSettingsTest,
-                            public ::testing::WithParamInterface<SaveCase> {};
+using OrbSettingsSaveTest = StoredRowTest<SaveCase>;
 
 TEST_P(OrbSettingsSaveTest, StoresOnlyTheValuesThatPass) {
     const auto& row = GetParam();
-    if (!row.stored.is_null()) settings_.set(kOrbSettingsKey, row.stored);
 
     saveOrbSettings(settings_, row.patch);
 
@@ -107,23 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"ButtonOutsideItsListIsDroppedFaceStays", Json{{"button", "small"}},
                  Json{{"button", "huge"}, {"face", "orb"}},
                  Json{{"button", "small"}, {"face", "orb"}}},
-        SaveCase{"EveryAcceptedValue", nullptr,
-                 Json{{"speakBack", true},
-                      {"lang", "de-CH"},
-                      {"button", "hidden"},
-                      {"shortcut", "cmd-shift-space"},
-                      {"mouse", "side"},
-                      {"face", "analog"},
-                      {"dock", "hidden"},
-                      {"pins", "[{\"a\":1}]"}},
-                 Json{{"speakBack", true},
-                      {"lang", "de-CH"},
-                      {"button", "hidden"},
-                      {"shortcut", "cmd-shift-space"},
-                      {"mouse", "side"},
-                      {"face", "analog"},
-                      {"dock", "hidden"},
-                      {"pins", "[{\"a\":1}]"}}},
+        SaveCase{"EveryKeyAtAnotherAcceptedValue", nullptr, otherThanDefaults(),
+                 otherThanDefaults()},
+        SaveCase{"ShortcutCmdJ", nullptr, Json{{"shortcut", "cmd-j"}}, Json{{"shortcut", "cmd-j"}}},
+        SaveCase{"ShortcutCmdShiftSpace", Json{{"shortcut", "f5"}},
+                 Json{{"shortcut", "cmd-shift-space"}}, Json{{"shortcut", "cmd-shift-space"}}},
+        SaveCase{"ShortcutOptSpace", nullptr, Json{{"shortcut", "opt-space"}},
+                 Json{{"shortcut", "opt-space"}}},
         SaveCase{"LangOf39IsStored", nullptr, Json{{"lang", std::string(39, 'x')}},
                  Json{{"lang", std::string(39, 'x')}}},
         SaveCase{"LangOf40IsDropped", Json{{"lang", "fr"}}, Json{{"lang", std::string(40, 'x')}},
@@ -170,16 +184,10 @@ struct ReadCase {
     Json expectedChanges;  // over the defaults
 };
 
-void PrintTo(const ReadCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class OrbSettingsReadTest : public OrbSettingsTest,
-                            public ::testing::WithParamInterface<ReadCase> {};
+using OrbSettingsReadTest = StoredRowTest<ReadCase>;
 
 TEST_P(OrbSettingsReadTest, GivesTheDefaultsWithTheStoredValuesOverThem) {
     const auto& row = GetParam();
-    if (!row.stored.is_null()) settings_.set(kOrbSettingsKey, row.stored);
     auto expected = defaults();
     expected.update(row.expectedChanges);
 
@@ -206,16 +214,10 @@ struct LanguageCase {
     std::optional<std::string> expected;
 };
 
-void PrintTo(const LanguageCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class OrbLanguageTest : public OrbSettingsTest,
-                        public ::testing::WithParamInterface<LanguageCase> {};
+using OrbLanguageTest = StoredRowTest<LanguageCase>;
 
 TEST_P(OrbLanguageTest, IsTheLangSettingWhenItIsANonEmptyText) {
     const auto& row = GetParam();
-    if (!row.stored.is_null()) settings_.set(kOrbSettingsKey, row.stored);
     EXPECT_EQ(orbLanguage(settings_), row.expected);
 }
 
@@ -268,16 +270,10 @@ struct RebuildCase {
     int rebuilds;
 };
 
-void PrintTo(const RebuildCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class OrbShortcutRebuildTest : public OrbSettingsTest,
-                               public ::testing::WithParamInterface<RebuildCase> {};
+using OrbShortcutRebuildTest = StoredRowTest<RebuildCase>;
 
 TEST_P(OrbShortcutRebuildTest, RebuildsTheMenuOnlyWhenTheShortcutChanged) {
     const auto& row = GetParam();
-    if (!row.stored.is_null()) settings_.set(kOrbSettingsKey, row.stored);
 
     handleOrbSettings(context_, Json{{"act", "settings"}, {"set", row.patch}});
 
