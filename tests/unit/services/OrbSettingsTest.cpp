@@ -6,9 +6,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/PageScripts.h"
+#include "core/ThreadCheck.h"
 #include "fakes/ContextFixture.h"
 #include "fakes/ReplyCapture.h"
 #include "services/OrbSettings.h"
@@ -336,6 +338,19 @@ TEST_F(OrbSettingsTest, APatchThatChangesNothingIsStillSent) {
     handleOrbSettings(context_, Json{{"set", {{"button", "huge"}}}});
 
     EXPECT_EQ(webViewOf(*controller).scripts().size(), before + 1);
+}
+
+TEST_F(OrbSettingsTest, ACallFromAnotherThreadAbortsNamingTheAct) {
+    if (!kThreadChecks) GTEST_SKIP() << "this build leaves the thread checks out";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] {
+                handleOrbSettings(context_, Json{{"set", {{"dock", "hidden"}}}});
+            });
+            worker.join();
+        },
+        "handleOrbSettings.*called off the main thread");
 }
 
 // --- Through the page bridge -----------------------------------------------------------------
