@@ -37,9 +37,11 @@ void validateAll(const AppDelegate& app, MenuElement& element) {
 AppDelegate::AppDelegate(AppContext& context, SceneManager& scenes, MenuBar& menuBar)
     : context_(context), scenes_(scenes), menuBar_(menuBar) {
     scenes_.setOnScenesChanged([this] { validateMenu(); });
+    context_.rebuildMenu = [this] { rebuildMenu(); };
 }
 
 AppDelegate::~AppDelegate() {
+    context_.rebuildMenu = nullptr;
     scenes_.setOnScenesChanged(nullptr);
 }
 
@@ -99,7 +101,8 @@ std::shared_ptr<SceneDelegate> AppDelegate::activeSceneDelegate() const {
 MenuElement AppDelegate::buildMenu() const {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     MenuBuilder builder(StandardMenus::mainMenu());
-    buildMainMenu(builder, MainMenuOptions{scenes_.supportsMultipleWindows(), orbShortcut()});
+    buildMainMenu(builder, MainMenuOptions{scenes_.supportsMultipleWindows(),
+                                           orbShortcut(context_.settings)});
     auto menu = builder.takeMainMenu();
     validateAll(*this, menu);
     return menu;

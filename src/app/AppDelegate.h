@@ -51,7 +51,7 @@ public:
     // The main menu as it is shown now.
     MenuElement buildMenu() const;
     // Builds the main menu and shows it; again whenever something it shows has changed (the Orb
-    // shortcut).
+    // shortcut: the context's rebuildMenu calls it while this delegate lives).
     void rebuildMenu();
     // Sets the title a command shows now: the full-screen item tells which way it goes.
     void validateCommand(MenuElement& command) const;

@@ -1,7 +1,10 @@
 #include "app/DesktopKeys.h"
 
 #include <array>
+#include <cctype>
 #include <string_view>
+
+#include "services/OrbSettings.h"
 
 namespace vx {
 
@@ -12,10 +15,27 @@ struct Exception {
     KeyShortcut desktop;
 };
 
-const std::array<Exception, 2>& exceptions() {
-    static const std::array<Exception, 2> table{{
+const std::array<Exception, 3>& exceptions() {
+    static const std::array<Exception, 3> table{{
         {SuiteKey::commandControl("f"), KeyShortcut{"F11"}},
         {SuiteKey::commandOption("l"), KeyShortcut{"l", true, false, true}},
+        {SuiteKey{" ", false, true}, KeyShortcut{"space", true, true}},
+    }};
+    return table;
+}
+
+struct OrbKey {
+    std::string_view setting;
+    SuiteKey key;
+};
+
+const std::array<OrbKey, 5>& orbKeys() {
+    static const std::array<OrbKey, 5> table{{
+        {"cmd-k", SuiteKey::commandKey("k")},
+        {"opt-space", SuiteKey{" ", false, true}},
+        {"cmd-j", SuiteKey::commandKey("j")},
+        {"cmd-shift-space", SuiteKey::commandShift(" ")},
+        {"f5", SuiteKey{"F5"}},
     }};
     return table;
 }
@@ -31,13 +51,18 @@ bool takenByDesktops(const SuiteKey& key) {
 
 std::string desktopKeyName(const std::string& input) {
     if (input == "\r") return "Return";
+    if (input == " ") return "space";
     return input;
 }
 
 }  // namespace
 
-SuiteKey orbShortcut() {
-    return SuiteKey::commandKey("k");
+SuiteKey orbShortcut(const Settings& settings) {
+    const auto setting = orbShortcutSetting(settings);
+    for (const auto& orbKey : orbKeys()) {
+        if (setting == orbKey.setting) return orbKey.key;
+    }
+    return orbKeys().front().key;
 }
 
 KeyShortcut desktopShortcut(const SuiteKey& key) {
@@ -51,6 +76,18 @@ KeyShortcut desktopShortcut(const SuiteKey& key) {
         shortcut.shift = true;
     }
     return shortcut;
+}
+
+std::string shortcutLabel(const KeyShortcut& key) {
+    std::string label;
+    if (key.shift) label += "Shift+";
+    if (key.control) label += "Ctrl+";
+    if (key.alt) label += "Alt+";
+    std::string name = key.key;
+    if (!name.empty()) {
+        name.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
+    }
+    return label + name;
 }
 
 }  // namespace vx

@@ -17,6 +17,7 @@
 #include "core/Settings.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPlatform.h"
+#include "services/OrbSettings.h"
 #include "webhost/AppContext.h"
 
 namespace {
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
+    vx::addOrbSettingsAct(context.pageServices);
     int status = runWindows(platform, context, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets
     // to keep its work safe.

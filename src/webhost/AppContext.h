@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct AppContext {
 
     // Set by whoever opens the windows (the shell); none means no window can be requested.
     WindowRequests* windows = nullptr;
+    // Set by the application delegate: builds the main menu again (the Orb's key has changed).
+    std::function<void()> rebuildMenu;
 
     // What closed windows left to finish (their stores' writes); the program lets it end.
     OutstandingWork outstandingWork;

@@ -176,5 +176,24 @@ TEST_F(PageScriptTest, ALineCommentEndingTheFileLeavesTheCallWhole) {
     EXPECT_EQ(evaluate(script), "7");
 }
 
+// --- The Orb's settings, handed to the page ---------------------------------------------------
+
+TEST_F(PageScriptTest, TheOrbGetsTheWholeSettingsObject) {
+    const Json settings = {{"face", "orb"}, {"lang", "de \"CH\" </script>"}, {"speakBack", true}};
+    evaluate(
+        "var window = globalThis; var received = [];"
+        "window.vxOrb = {applySettings: function (s) { received.push(s); }};");
+
+    evaluate(composePageScript(page_scripts::kOrbApplySettings, {{"settings", settings}}));
+
+    EXPECT_EQ(parseJson(evaluate("JSON.stringify(received)")), Json::array({settings}));
+}
+
+TEST_F(PageScriptTest, APageWithoutTheOrbIgnoresItsSettings) {
+    evaluate("var window = globalThis;");
+    // evaluate fails the test on an exception.
+    evaluate(composePageScript(page_scripts::kOrbApplySettings, {{"settings", {{"face", "orb"}}}}));
+}
+
 }  // namespace
 }  // namespace vx::test

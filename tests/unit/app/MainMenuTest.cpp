@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 
 #include "AppFixture.h"
@@ -9,6 +10,7 @@
 #include "app/MenuActionRoute.h"
 #include "app/MenuBuilder.h"
 #include "app/StandardMenus.h"
+#include "services/OrbSettings.h"
 
 namespace vx::test {
 namespace {
@@ -22,7 +24,7 @@ MenuElement builtMenu(MainMenuOptions options) {
 }
 
 MenuElement builtMenu() {
-    return builtMenu(MainMenuOptions{true, orbShortcut()});
+    return builtMenu(MainMenuOptions{true, SuiteKey::commandKey("k")});
 }
 
 // One line per element, indented by depth: "Title -> action [keys]" for commands, "[Title]" for
@@ -105,7 +107,7 @@ TEST(MainMenuTest, FileHasTheSuitesItemsAroundTheStandardOnes) {
 }
 
 TEST(MainMenuTest, WithoutSeveralWindowsThereIsNoNewWindow) {
-    auto lines = describeMenu(builtMenu(MainMenuOptions{false, orbShortcut()}), "File");
+    auto lines = describeMenu(builtMenu(MainMenuOptions{false, SuiteKey::commandKey("k")}), "File");
     EXPECT_EQ(
         std::count(lines.begin(), lines.end(), "    New Window -> menuNewWindow [Ctrl+Alt+n]"), 0);
     EXPECT_EQ(lines.size(), 17u);
@@ -233,7 +235,70 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{SuiteKey::commandOption("l"), KeyShortcut{"l", true, false, true}},
                       KeyCase{SuiteKey::commandOption("t"), KeyShortcut{"t", true, false, true}},
                       KeyCase{SuiteKey::commandOption("Left"),
-                              KeyShortcut{"Left", true, false, true}}));
+                              KeyShortcut{"Left", true, false, true}},
+                      KeyCase{SuiteKey{" ", false, true}, KeyShortcut{"space", true, true}},
+                      KeyCase{SuiteKey::commandShift(" "), KeyShortcut{"space", true, false, true}},
+                      KeyCase{SuiteKey{"F5"}, KeyShortcut{"F5"}}));
+
+// --- The Orb's key, from its shortcut setting --------------------------------------------------
+
+struct OrbKeyCase {
+    const char* name;
+    Json setting;  // the stored "shortcut"; null: nothing stored
+    KeyShortcut desktop;
+    const char* label;
+};
+
+void PrintTo(const OrbKeyCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class OrbShortcutTest : public ContextFixture, public ::testing::WithParamInterface<OrbKeyCase> {};
+
+TEST_P(OrbShortcutTest, TakesTheKeyFromTheSetting) {
+    const auto& row = GetParam();
+    if (!row.setting.is_null()) settings_.set(kOrbSettingsKey, Json{{"shortcut", row.setting}});
+
+    const auto desktop = desktopShortcut(orbShortcut(settings_));
+
+    EXPECT_EQ(desktop, row.desktop);
+    EXPECT_EQ(shortcutLabel(desktop), row.label);
+    // Whatever the setting, the Orb's key is no other command's.
+    std::set<std::string> seen;
+    forEachCommand(
+        builtMenu(MainMenuOptions{true, orbShortcut(settings_)}), [&](const MenuElement& command) {
+            if (!command.key) return;
+            EXPECT_TRUE(seen.insert(shortcutLabel(*command.key)).second) << command.title;
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OrbShortcutTest,
+    ::testing::Values(OrbKeyCase{"NothingStored", nullptr, KeyShortcut{"k", true}, "Ctrl+K"},
+                      OrbKeyCase{"CmdK", "cmd-k", KeyShortcut{"k", true}, "Ctrl+K"},
+                      OrbKeyCase{"OptSpace", "opt-space", KeyShortcut{"space", true, true},
+                                 "Ctrl+Alt+Space"},
+                      OrbKeyCase{"CmdJ", "cmd-j", KeyShortcut{"j", true}, "Ctrl+J"},
+                      OrbKeyCase{"CmdShiftSpace", "cmd-shift-space",
+                                 KeyShortcut{"space", true, false, true}, "Shift+Ctrl+Space"},
+                      OrbKeyCase{"F5", "f5", KeyShortcut{"F5"}, "F5"},
+                      OrbKeyCase{"AnyOtherText", "ctrl-q", KeyShortcut{"k", true}, "Ctrl+K"},
+                      OrbKeyCase{"NotAText", 5, KeyShortcut{"k", true}, "Ctrl+K"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppFixture, ANewOrbShortcutRebuildsTheShownMenuOnce) {
+    app_.applicationDidActivate();
+    const auto shownBefore = menuBar_.showCount;
+
+    handleOrbSettings(context_, Json{{"set", {{"shortcut", "f5"}}}});
+
+    EXPECT_EQ(menuBar_.showCount, shownBefore + 1);
+    ASSERT_TRUE(menuBar_.shown);
+    EXPECT_EQ(describeMenu(*menuBar_.shown, "Orb")[2], "    Command… -> menuOrb [F5]");
+
+    handleOrbSettings(context_, Json{{"set", {{"shortcut", "f5"}, {"face", "orb"}}}});
+    EXPECT_EQ(menuBar_.showCount, shownBefore + 1);
+}
 
 }  // namespace
 }  // namespace vx::test
