@@ -16,8 +16,9 @@ std::string languageOf(const std::string& folder) {
 
 std::optional<RecognizerModel> modelIn(const std::filesystem::path& folder,
                                        const std::string& name) {
-    RecognizerModel model{folder / name, folder / (name + ".lm.bin"),
-                          folder / ("cmudict-" + name + ".dict")};
+    const std::filesystem::path base = folder / name;
+    RecognizerModel model{base / name, base / (name + ".lm.bin"),
+                          base / ("cmudict-" + name + ".dict")};
     std::error_code error;
     if (!std::filesystem::is_directory(model.acousticModel, error) ||
         !std::filesystem::is_regular_file(model.languageModel, error) ||

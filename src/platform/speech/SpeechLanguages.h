@@ -27,8 +27,9 @@ struct RecognizerModel {
     bool operator==(const RecognizerModel&) const = default;
 };
 
-// The installed model for a tag under `modelFolder` (one folder per tag in lower case, e.g.
-// "en-us"), else one of the same language ("en-GB" takes "en-us"); none for anything else.
+// The installed model for a tag under `modelFolder`, else one of the same language ("en-GB" takes
+// "en-us"); none for anything else. Each model is a folder named after its tag in lower case,
+// e.g. "en-us" with the acoustic model "en-us", "en-us.lm.bin" and "cmudict-en-us.dict".
 std::optional<RecognizerModel> recognizerModel(const std::filesystem::path& modelFolder,
                                                const std::string& tag);
 

@@ -80,8 +80,8 @@ protected:
     ~RecognizerModels() override { std::filesystem::remove_all(folder_); }
 
     RecognizerModel add(const std::string& name) {
-        RecognizerModel model{folder_ / name, folder_ / (name + ".lm.bin"),
-                              folder_ / ("cmudict-" + name + ".dict")};
+        RecognizerModel model{folder_ / name / name, folder_ / name / (name + ".lm.bin"),
+                              folder_ / name / ("cmudict-" + name + ".dict")};
         std::filesystem::create_directories(model.acousticModel);
         std::ofstream(model.languageModel) << "lm";
         std::ofstream(model.dictionary) << "dict";
@@ -92,8 +92,8 @@ protected:
 };
 
 TEST_F(RecognizerModels, TakeTheTagsOwnModelElseOneOfItsLanguage) {
-    const RecognizerModel us{folder_ / "en-us", folder_ / "en-us.lm.bin",
-                             folder_ / "cmudict-en-us.dict"};
+    const RecognizerModel us{folder_ / "en-us" / "en-us", folder_ / "en-us" / "en-us.lm.bin",
+                             folder_ / "en-us" / "cmudict-en-us.dict"};
     EXPECT_EQ(recognizerModel(folder_, "en-US"), us);
     EXPECT_EQ(recognizerModel(folder_, "en_us"), us);
     EXPECT_EQ(recognizerModel(folder_, "en-GB"), us);
@@ -109,7 +109,7 @@ TEST_F(RecognizerModels, TakeTheTagsOwnModelElseOneOfItsLanguage) {
 
 TEST_F(RecognizerModels, AModelWithAFileMissingIsNone) {
     add("de-de");
-    std::filesystem::remove(folder_ / "cmudict-de-de.dict");
+    std::filesystem::remove(folder_ / "de-de" / "cmudict-de-de.dict");
     EXPECT_EQ(recognizerModel(folder_, "de-DE"), std::nullopt);
 }
 

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/PrivateTempDir.h"
+#include "fakes/ManualClock.h"
+#include "fakes/ManualMainQueue.h"
+#include "platform/speech/EspeakSynthesizer.h"
+#include "platform/speech/PulseSpeechRecognizer.h"
+#include "unit/core/ScopedEnvironment.h"
+
+extern char** environ;
+
+namespace vx {
+namespace {
+
+// A sound server of the test's own with two null sinks and no sound card: "microphone", whose
+// monitor the recognizer records, and "speakers". What the synthesizer plays into "microphone"
+// reaches the recognizer.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer() {
+        std::filesystem::create_directories(folder_ / "run");
+        std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
+        environment_.set("HOME", folder_.string());
+        environment_.set("XDG_RUNTIME_DIR", (folder_ / "run").string());
+        const std::string socket = (folder_ / "socket").string();
+        std::vector<std::string> arguments{
+            "pulseaudio",
+            "-n",
+            "--daemonize=no",
+            "--exit-idle-time=-1",
+            "--use-pid-file=no",
+            "--log-target=stderr",
+            "--log-level=error",
+            "-L",
+            "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
+            "-L",
+            "module-null-sink sink_name=microphone",
+            "-L",
+            "module-null-sink sink_name=speakers"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+            return;
+        }
+        for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        environment_.set("PULSE_SERVER", "unix:" + socket);
+        environment_.set("PULSE_SOURCE", "microphone.monitor");
+        environment_.set("PULSE_SINK", "microphone");
+    }
+    ~PrivateSoundServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::filesystem::remove_all(folder_);
+    }
+    bool running() const { return pid_ > 0 && std::filesystem::exists(folder_ / "socket"); }
+
+private:
+    std::filesystem::path folder_ = makePrivateTempDir("vx-sound-");
+    test::ScopedEnvironment environment_;
+    pid_t pid_ = -1;
+};
+
+class SpeechEngines : public ::testing::Test {
+protected:
+    template <typename T>
+    std::optional<T> await(const std::function<void(std::function<void(T)>)>& ask) {
+        std::optional<T> answer;
+        ask([&](T value) { answer = std::move(value); });
+        queue_.runUntil([&] { return answer.has_value(); }, 30);
+        return answer;
+    }
+    std::unique_ptr<SpeechRecognition> startRecognition() {
+        std::unique_ptr<SpeechRecognition> recognition;
+        bool answered = false;
+        recognizer_->start(
+            [&](std::unique_ptr<SpeechRecognition> started) {
+                recognition = std::move(started);
+                answered = true;
+            },
+            [this](RecognitionUpdate update) { updates_.push_back(std::move(update)); });
+        queue_.runUntil([&] { return answered; }, 30);
+        return recognition;
+    }
+
+    test::ManualClock clock_;
+    test::ManualMainQueue queue_{clock_};
+    std::vector<RecognitionUpdate> updates_;
+    std::unique_ptr<PulseSpeechRecognizer> recognizer_ =
+        std::make_unique<PulseSpeechRecognizer>(queue_);
+};
+
+TEST_F(SpeechEngines, SpokenWordsReachTheRecognizer) {
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.running());
+    // Made after the server, so both engines find it.
+    recognizer_ = std::make_unique<PulseSpeechRecognizer>(queue_);
+    EspeakSynthesizer synth;
+
+    EXPECT_EQ(await<bool>([&](auto answer) { recognizer_->requestAuthorization(answer); }), true);
+    EXPECT_EQ(await<bool>([&](auto answer) { recognizer_->requestMicrophone(answer); }), true);
+    EXPECT_EQ(await<bool>([&](auto answer) { recognizer_->prepare("en-US", answer); }), true);
+    auto recognition = startRecognition();
+    ASSERT_NE(recognition, nullptr);
+
+    synth.speak({"Hello world. Open the document and read it to me.", std::nullopt, "en-US"});
+    ASSERT_TRUE(queue_.runUntil([&] { return !updates_.empty(); }, 30));
+    for (const auto& update : updates_) {
+        ASSERT_TRUE(update.has_value());
+        EXPECT_FALSE(update->isFinal);
+        EXPECT_FALSE(update->text.empty());
+    }
+    recognition->endAudio();
+    ASSERT_TRUE(queue_.runUntil([&] { return updates_.back() && updates_.back()->isFinal; }, 30));
+    EXPECT_FALSE(updates_.back()->text.empty());
+    // Words of synthetic speech are approximate: the report keeps what was heard.
+    RecordProperty("heard", updates_.back()->text);
+
+    // Cancelled, a recognition gives nothing more.
+    const std::size_t given = updates_.size();
+    recognition.reset();
+    synth.stopSpeaking();
+    queue_.runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(updates_.size(), given);
+}
+
+TEST_F(SpeechEngines, WithoutASoundServerTheAudioDoesNotStart) {
+    test::ScopedEnvironment environment;
+    const std::filesystem::path folder = makePrivateTempDir("vx-nosound-");
+    environment.set("PULSE_SERVER", "unix:" + (folder / "none").string());
+    recognizer_ = std::make_unique<PulseSpeechRecognizer>(queue_);
+    EXPECT_EQ(await<bool>([&](auto answer) { recognizer_->requestMicrophone(answer); }), true);
+    EXPECT_EQ(startRecognition(), nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(SpeechEngines, OnlyInstalledLanguagesHaveARecognizer) {
+    for (const char* lang : {"en-US", "en-GB", "en"}) {
+        EXPECT_EQ(await<bool>([&](auto answer) { recognizer_->prepare(lang, answer); }), true)
+            << lang;
+    }
+    for (const std::string& lang :
+         {std::string("fr-FR"), std::string("../x"), std::string(300, 'e')}) {
+        EXPECT_EQ(await<bool>([&](auto answer) { recognizer_->prepare(lang, answer); }), false)
+            << lang;
+    }
+}
+
+}  // namespace
+}  // namespace vx
