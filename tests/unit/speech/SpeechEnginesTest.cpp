@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -121,7 +122,13 @@ TEST_F(SpeechEngines, SpokenWordsReachTheRecognizer) {
     ASSERT_NE(recognition, nullptr);
 
     synth.speak({"Hello world. Open the document and read it to me.", std::nullopt, "en-US"});
-    ASSERT_TRUE(queue_.runUntil([&] { return !updates_.empty(); }, 30));
+    // Partial results grow as the phrase goes on: wait for a few words.
+    ASSERT_TRUE(queue_.runUntil(
+        [&] {
+            return !updates_.empty() && updates_.back() &&
+                   std::count(updates_.back()->text.begin(), updates_.back()->text.end(), ' ') >= 2;
+        },
+        30));
     for (const auto& update : updates_) {
         ASSERT_TRUE(update.has_value());
         EXPECT_FALSE(update->isFinal);
