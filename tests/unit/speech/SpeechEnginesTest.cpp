@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -6,7 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +83,55 @@ private:
     pid_t pid_ = -1;
 };
 
+// Records a source of the private server into a file, as 16 kHz mono samples, until destroyed.
+class Recorder {
+public:
+    Recorder(const std::string& source, std::filesystem::path file) : file_(std::move(file)) {
+        std::vector<std::string> arguments{"parec",          "--device=" + source, "--raw",
+                                           "--format=s16le", "--rate=16000",       "--channels=1"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Recorder() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool running() const { return pid_ > 0; }
+    // How many samples were recorded so far.
+    std::size_t samples() const {
+        std::error_code error;
+        auto size = std::filesystem::file_size(file_, error);
+        return error ? 0 : size / sizeof(std::int16_t);
+    }
+    // The loudest sample recorded from `from` on.
+    int peakFrom(std::size_t from) const {
+        std::ifstream in(file_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from * sizeof(std::int16_t)));
+        int peak = 0;
+        std::int16_t sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) {
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+        return peak;
+    }
+
+private:
+    std::filesystem::path file_;
+    pid_t pid_ = -1;
+};
+
+void waitReal(double seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
+
 class SpeechEngines : public ::testing::Test {
 protected:
     template <typename T>
@@ -146,6 +199,38 @@ TEST_F(SpeechEngines, SpokenWordsReachTheRecognizer) {
     synth.stopSpeaking();
     queue_.runUntil([] { return false; }, 0.5);
     EXPECT_EQ(updates_.size(), given);
+}
+
+TEST_F(SpeechEngines, SpeechSoundsOnTheSpeakersUntilStopped) {
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.running());
+    test::ScopedEnvironment environment;
+    environment.set("PULSE_SINK", "speakers");
+    const std::filesystem::path folder = makePrivateTempDir("vx-speakers-");
+    Recorder recorder("speakers.monitor", folder / "speakers.raw");
+    ASSERT_TRUE(recorder.running());
+    // The recorder connects first (a monitor records nothing of what played before).
+    waitReal(1.0);
+    {
+        EspeakSynthesizer synth;
+        synth.speak(
+            {"This sentence goes on for a good while, so that the test can hear it "
+             "speaking and then stop it in the middle of the words.",
+             0.0f, "en-GB"});
+        bool heard = false;
+        for (int wait = 0; wait < 100 && !heard; ++wait) {
+            waitReal(0.1);
+            heard = recorder.peakFrom(0) > 1000;
+        }
+        EXPECT_TRUE(heard);
+        synth.stopSpeaking();
+        // What the server still held when the stop came has played out by then.
+        waitReal(0.5);
+        const std::size_t stoppedAt = recorder.samples();
+        waitReal(1.5);
+        EXPECT_EQ(recorder.peakFrom(stoppedAt), 0);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SpeechEngines, WithoutASoundServerTheAudioDoesNotStart) {
