@@ -241,13 +241,18 @@ void PulseSpeechRecognizer::closeStream(Capture& capture) {
     std::erase_if(captures_, [&](const auto& live) { return live.get() == &capture; });
 }
 
-void PulseSpeechRecognizer::streamChanged(pa_stream* stream, void* raw) {
+std::shared_ptr<PulseSpeechRecognizer::Capture> PulseSpeechRecognizer::openCapture(void* raw) {
     auto* capture = static_cast<Capture*>(raw);
-    PulseSpeechRecognizer& owner = *capture->owner;
-    auto found = std::find_if(owner.captures_.begin(), owner.captures_.end(),
+    const auto& open = capture->owner->captures_;
+    auto found = std::find_if(open.begin(), open.end(),
                               [&](const auto& live) { return live.get() == capture; });
-    if (found == owner.captures_.end()) return;
-    std::shared_ptr<Capture> held = *found;
+    return found != open.end() ? *found : nullptr;
+}
+
+void PulseSpeechRecognizer::streamChanged(pa_stream* stream, void* raw) {
+    std::shared_ptr<Capture> held = openCapture(raw);
+    if (!held) return;
+    PulseSpeechRecognizer& owner = *held->owner;
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY && !held->running) {
         held->running = true;
@@ -270,12 +275,9 @@ void PulseSpeechRecognizer::streamChanged(pa_stream* stream, void* raw) {
 }
 
 void PulseSpeechRecognizer::streamReadable(pa_stream* stream, std::size_t, void* raw) {
-    auto* capture = static_cast<Capture*>(raw);
-    PulseSpeechRecognizer& owner = *capture->owner;
-    auto found = std::find_if(owner.captures_.begin(), owner.captures_.end(),
-                              [&](const auto& live) { return live.get() == capture; });
-    if (found == owner.captures_.end()) return;
-    std::shared_ptr<Capture> held = *found;
+    std::shared_ptr<Capture> held = openCapture(raw);
+    if (!held) return;
+    PulseSpeechRecognizer& owner = *held->owner;
     const void* data = nullptr;
     std::size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0) {

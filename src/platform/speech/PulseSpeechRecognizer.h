@@ -46,6 +46,8 @@ public:
 private:
     friend class PulseRecognition;
     static void contextChanged(pa_context* context, void* self);
+    // Under the sound server's lock: the capture of a stream callback while its stream is open.
+    static std::shared_ptr<Capture> openCapture(void* capture);
     static void streamChanged(pa_stream* stream, void* capture);
     static void streamReadable(pa_stream* stream, std::size_t bytes, void* capture);
     // Under the sound server's lock: the stream gives no more callbacks and goes.

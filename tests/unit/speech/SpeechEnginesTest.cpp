@@ -29,6 +29,37 @@ extern char** environ;
 namespace vx {
 namespace {
 
+// A program the test starts from an argument vector, its output into a file when one is given;
+// ended with the test.
+class Child {
+public:
+    explicit Child(std::vector<std::string> arguments,
+                   const std::optional<std::filesystem::path>& output = std::nullopt) {
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (output) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output->c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // A sound server of the test's own with two null sinks and no sound card: "microphone", whose
 // monitor the recognizer records, and "speakers". What the synthesizer plays into "microphone"
 // reaches the recognizer.
@@ -39,72 +70,42 @@ public:
         std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
         environment_.set("HOME", folder_.string());
         environment_.set("XDG_RUNTIME_DIR", (folder_ / "run").string());
-        const std::string socket = (folder_ / "socket").string();
-        std::vector<std::string> arguments{
-            "pulseaudio",
-            "-n",
-            "--daemonize=no",
-            "--exit-idle-time=-1",
-            "--use-pid-file=no",
-            "--log-target=stderr",
-            "--log-level=error",
-            "-L",
-            "module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
-            "-L",
-            "module-null-sink sink_name=microphone",
-            "-L",
-            "module-null-sink sink_name=speakers"};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-            return;
-        }
-        for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait) {
+        server_ = std::make_unique<Child>(std::vector<std::string>{
+            "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+            "--log-target=stderr", "--log-level=error", "-L",
+            "module-native-protocol-unix socket=" + socket().string() + " auth-anonymous=1", "-L",
+            "module-null-sink sink_name=microphone", "-L", "module-null-sink sink_name=speakers"});
+        for (int wait = 0; wait < 100 && server_->started() && !std::filesystem::exists(socket());
+             ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        environment_.set("PULSE_SERVER", "unix:" + socket);
+        environment_.set("PULSE_SERVER", "unix:" + socket().string());
         environment_.set("PULSE_SOURCE", "microphone.monitor");
         environment_.set("PULSE_SINK", "microphone");
     }
     ~PrivateSoundServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        server_.reset();
         std::filesystem::remove_all(folder_);
     }
-    bool running() const { return pid_ > 0 && std::filesystem::exists(folder_ / "socket"); }
+    bool running() const { return server_->started() && std::filesystem::exists(socket()); }
 
 private:
+    std::filesystem::path socket() const { return folder_ / "socket"; }
+
     std::filesystem::path folder_ = makePrivateTempDir("vx-sound-");
     test::ScopedEnvironment environment_;
-    pid_t pid_ = -1;
+    std::unique_ptr<Child> server_;
 };
 
 // Records a source of the private server into a file, as 16 kHz mono samples, until destroyed.
 class Recorder {
 public:
-    Recorder(const std::string& source, std::filesystem::path file) : file_(std::move(file)) {
-        std::vector<std::string> arguments{"parec",          "--device=" + source, "--raw",
-                                           "--format=s16le", "--rate=16000",       "--channels=1"};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, file_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Recorder() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    bool running() const { return pid_ > 0; }
+    Recorder(const std::string& source, std::filesystem::path file)
+        : file_(std::move(file)),
+          parec_({"parec", "--device=" + source, "--raw", "--format=s16le", "--rate=16000",
+                  "--channels=1"},
+                 file_) {}
+    bool running() const { return parec_.started(); }
     // How many samples were recorded so far.
     std::size_t samples() const {
         std::error_code error;
@@ -125,7 +126,7 @@ public:
 
 private:
     std::filesystem::path file_;
-    pid_t pid_ = -1;
+    Child parec_;
 };
 
 void waitReal(double seconds) {
