@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/ThreadCheck.h"
+
 namespace vx {
 
 std::shared_ptr<OrbVoice> OrbVoice::make(MainQueue& queue, SpeechRecognizer& recognizer) {
@@ -17,6 +19,7 @@ OrbVoice::~OrbVoice() {
 }
 
 void OrbVoice::listen(const std::string& lang, Sink sink) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (mode_ == Mode::command) delivered_ = true;
     cancel();
     sink_ = std::move(sink);
@@ -114,6 +117,7 @@ void OrbVoice::windDown() {
 }
 
 void OrbVoice::stop(bool cancelling) {
+    VX_MAIN_THREAD_ONLY(queue_);
     if (cancelling) {
         if (mode_ != Mode::command && !pendingStart_) return;
         delivered_ = true;
@@ -149,6 +153,7 @@ void OrbVoice::fail(const std::string& message) {
 }
 
 void OrbVoice::cancel() {
+    VX_MAIN_THREAD_ONLY(queue_);
     pendingStart_.reset();
     if (limitTimer_) queue_.cancel(*limitTimer_);
     limitTimer_.reset();
