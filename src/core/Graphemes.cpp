@@ -4,7 +4,9 @@
 #include <unicode/locid.h>
 #include <unicode/utext.h>
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "core/Utf8.h"
 
@@ -28,12 +30,13 @@ struct UTextCloser {
     void operator()(UText* text) const { utext_close(text); }
 };
 
-}  // namespace
-
-std::optional<std::size_t> graphemeCount(std::string_view utf8) {
+// Walks the cluster boundaries of valid UTF-8 text, at most `limit` of them; gives the count and
+// the byte offset of the last boundary reached.
+std::optional<std::pair<std::size_t, std::size_t>> walkClusters(std::string_view utf8,
+                                                                std::size_t limit) {
     // ICU would read invalid bytes as U+FFFD; such text is refused instead.
     if (!isValidUtf8(utf8)) return std::nullopt;
-    if (utf8.empty()) return 0;
+    if (utf8.empty() || limit == 0) return std::pair<std::size_t, std::size_t>{0, 0};
     icu::BreakIterator* iterator = characterIterator();
     if (iterator == nullptr) return std::nullopt;
 
@@ -45,11 +48,31 @@ std::optional<std::size_t> graphemeCount(std::string_view utf8) {
     if (U_FAILURE(status)) return std::nullopt;
 
     std::size_t count = 0;
+    std::size_t offset = 0;
     iterator->first();
-    while (iterator->next() != icu::BreakIterator::DONE) ++count;
+    for (int32_t boundary = iterator->next(); boundary != icu::BreakIterator::DONE;
+         boundary = iterator->next()) {
+        // Over UTF-8 text the boundaries are byte offsets.
+        offset = static_cast<std::size_t>(boundary);
+        if (++count == limit) break;
+    }
     // The iterator keeps a shallow clone of the text; point it away before the text closes.
     iterator->setText(icu::UnicodeString());
-    return count;
+    return std::pair{count, offset};
+}
+
+}  // namespace
+
+std::optional<std::size_t> graphemeCount(std::string_view utf8) {
+    auto walked = walkClusters(utf8, std::numeric_limits<std::size_t>::max());
+    if (!walked) return std::nullopt;
+    return walked->first;
+}
+
+std::optional<std::string_view> graphemePrefix(std::string_view utf8, std::size_t count) {
+    auto walked = walkClusters(utf8, count);
+    if (!walked) return std::nullopt;
+    return utf8.substr(0, walked->second);
 }
 
 }  // namespace vx

@@ -57,5 +57,35 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"SkinTones199", repeated(kThumbsUpMediumSkin, 199), 199}),
     [](const auto& info) { return info.param.name; });
 
+struct PrefixCase {
+    std::string name;
+    std::string text;
+    std::size_t count;
+    std::optional<std::string> prefix;
+};
+
+std::ostream& operator<<(std::ostream& out, const PrefixCase& c) {
+    return out << '"' << c.name << '"';
+}
+
+class GraphemePrefix : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(GraphemePrefix, CutsBetweenUserPerceivedCharacters) {
+    auto prefix = graphemePrefix(GetParam().text, GetParam().count);
+    EXPECT_EQ(prefix ? std::optional<std::string>(*prefix) : std::nullopt, GetParam().prefix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GraphemePrefix,
+    ::testing::Values(PrefixCase{"Empty", "", 3, ""}, PrefixCase{"NoneWanted", "abc", 0, ""},
+                      PrefixCase{"Shorter", "abc", 5, "abc"}, PrefixCase{"Exact", "abc", 3, "abc"},
+                      PrefixCase{"Ascii", "abcdef", 2, "ab"},
+                      PrefixCase{"CombiningMarkStays", "a" + kDecomposedE + "b", 2,
+                                 "a" + kDecomposedE},
+                      PrefixCase{"ZwjFamilyWhole", repeated(kFamily, 3), 2, repeated(kFamily, 2)},
+                      PrefixCase{"CrLfIsOne", "a\r\nb", 2, "a\r\n"},
+                      PrefixCase{"InvalidByte", "ab\xff", 1, std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace vx
