@@ -64,9 +64,23 @@ public:
     // Whether the instance started last has not ended yet.
     bool running();
 
+    // Gives the instances started from now on a session bus of their own, where the desktop's
+    // tools reach the program's actions; false when none could be started.
+    bool startSessionBus();
+    // Runs a desktop tool (xdotool, gdbus, import) from its argument vector, with the sandbox's
+    // session bus; its exit status, or none when it could not start or ran past `seconds`.
+    std::optional<int> runTool(const std::vector<std::string>& arguments, double seconds = 30);
+    // Chooses a menu command by its action, as the desktop's tools do over the session bus;
+    // retried until the program has claimed its name there.
+    bool activateAction(const std::string& action, double seconds);
+
 private:
+    std::vector<std::string> environment() const;
+
     std::filesystem::path root_;
     std::vector<pid_t> pids_;
+    pid_t bus_ = -1;
+    std::string busAddress_;
 };
 
 }  // namespace vx::e2e

@@ -346,6 +346,14 @@
     return svg;
   }
 
+  // Hours and minutes as the user's locale writes them, without a day period: the face is small.
+  function clockText(now) {
+    var format = new Intl.DateTimeFormat([], { hour: 'numeric', minute: '2-digit' });
+    return format.formatToParts(now).filter(function (part) {
+      return part.type !== 'dayPeriod';
+    }).map(function (part) { return part.value; }).join('').trim();
+  }
+
   function drawFace() {
     clearTimeout(faceTimer);
     var face = parts.button;
@@ -355,7 +363,7 @@
     if (settings.face === 'analog') {
       face.append(analogFace(now));
     } else {
-      face.textContent = now.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+      face.textContent = clockText(now);
     }
     // Again at the next minute.
     faceTimer = setTimeout(drawFace, (60 - now.getSeconds()) * 1000 + 50);
