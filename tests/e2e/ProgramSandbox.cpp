@@ -37,11 +37,11 @@ bool isReplacedVariable(const char* entry) {
     return false;
 }
 
-// Starts `arguments` with `environment`; its standard output goes to `output` when that is a
-// descriptor, else with its standard error to `log`.
+}  // namespace
+
 pid_t spawnTool(const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment, const std::string& log,
-                int output = -1) {
+                const std::vector<std::string>& environment, const std::filesystem::path& log,
+                int output) {
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
@@ -65,8 +65,6 @@ pid_t spawnTool(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
 }
-
-}  // namespace
 
 bool waitUntil(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() +
@@ -156,7 +154,7 @@ std::vector<std::string> ProgramSandbox::environment() const {
 bool ProgramSandbox::start(const std::vector<std::string>& arguments) {
     std::vector<std::string> words{(root_ / "bin" / "vxoffice").string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    const pid_t pid = spawnTool(words, environment(), (root_ / "output.log").string());
+    const pid_t pid = spawnTool(words, environment(), root_ / "output.log");
     if (pid <= 0) return false;
     pids_.push_back(pid);
     return true;
@@ -199,7 +197,7 @@ bool ProgramSandbox::startSessionBus() {
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
     bus_ = spawnTool({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, environment(),
-                     (root_ / "output.log").string(), ends[1]);
+                     root_ / "output.log", ends[1]);
     ::close(ends[1]);
     std::string address;
     char c = 0;
@@ -211,7 +209,7 @@ bool ProgramSandbox::startSessionBus() {
 
 std::optional<int> ProgramSandbox::runTool(const std::vector<std::string>& arguments,
                                            double seconds) {
-    const pid_t pid = spawnTool(arguments, environment(), (root_ / "output.log").string());
+    const pid_t pid = spawnTool(arguments, environment(), root_ / "output.log");
     if (pid <= 0) return std::nullopt;
     int status = 0;
     if (!waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds)) {

@@ -14,6 +14,13 @@ namespace vx::e2e {
 // Polls `done` until it holds or `seconds` pass; returns done().
 bool waitUntil(const std::function<bool()>& done, double seconds);
 
+// Starts a program from its argument vector with `environment`, its standard input empty; its
+// standard output goes to `output` when that is a descriptor, else with its standard error to
+// `log`. Its pid, or -1 when it could not start.
+pid_t spawnTool(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, const std::filesystem::path& log,
+                int output = -1);
+
 // A private installation of the program for one test: a link to the built program with a copy of
 // the test pages beside it (where it looks for its pages), its own HOME, XDG folders and temporary
 // root, and a session bus address that leads nowhere, so it never hands its start to another
