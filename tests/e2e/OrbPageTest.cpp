@@ -164,7 +164,7 @@ TEST_F(OrbPageTest, TheCommandBoxRunsWhatIsTypedAndEscClosesIt) {
     // Opened again, it starts empty; Esc closes it without running anything.
     js("vxOrb.command(); true");
     EXPECT_EQ(js("__orb('.command input').value"), Json(""));
-    js("__escape(); true");
+    js("__press('Escape'); true");
     EXPECT_FALSE(shown(".command"));
     EXPECT_TRUE(takeActs().empty());
 }
@@ -250,7 +250,7 @@ TEST_F(OrbPageTest, ClosingTheOverlayWhileListeningStopsItAndDropsTheWords) {
     openPage();
     takeActs();
     js("vxOrb.listen(); vxOrbVoice({state: 'listening'}); true");
-    js("__escape(); true");
+    js("__press('Escape'); true");
     EXPECT_FALSE(shown(".voice"));
     js("vxOrbVoice({state: 'final', text: 'open spreadsheet'}); true");
     pause(0.3);
@@ -292,13 +292,45 @@ TEST_F(OrbPageTest, TheSettingsSheetShowsTheStoredSettingsAndSavesTheChanges) {
     EXPECT_EQ(js("__orb('.orb-button').title"), Json("Orb: F5"));
     EXPECT_EQ(js("vxOrb.settings().shortcut"), Json("f5"));
 
+    // Tab at either end of the open sheet wraps around inside it.
+    js("vxOrbOpenSettings({}); __orb('.sheet [type=submit]').focus(); __press('Tab'); true");
+    EXPECT_EQ(js("__orb('.sheet').getRootNode().activeElement.name"), Json("button"));
+    js("__press('Tab', true); true");
+    EXPECT_EQ(js("__orb('.sheet').getRootNode().activeElement.textContent"), Json("Save"));
+
     // Esc closes the sheet without saving.
     js("vxOrbOpenSettings({}); true");
     ASSERT_TRUE(waitForScript("__orb('.sheet [name=shortcut]').value === 'f5'"));
-    js("__choose('shortcut', 'cmd-j'); __escape(); true");
+    js("__choose('shortcut', 'cmd-j'); __press('Escape'); true");
     EXPECT_FALSE(shown(".sheet"));
     pause(0.3);
     EXPECT_EQ(orbSettings(*settings)["shortcut"], "f5");
+}
+
+TEST_F(OrbPageTest, PinningFromTheCommandBoxKeepsEachPhraseOnceAndTheNewestEight) {
+    const Json eight = {"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8"};
+    saveOrbSettings(*settings, {{"pins", eight.dump()}});
+    openPage();
+    ASSERT_TRUE(waitForScript("__orb('.dock').children.length === 8"));
+    // Types `typed` into the command box and pins it; the stored pins after.
+    const auto pin = [&](const std::string& typed, const std::string& phrase) {
+        js("vxOrb.command(); __orb('.command input').value = " + Json(typed).dump() +
+           "; [...__orb('.command form').querySelectorAll('button')].find((b) => b.textContent "
+           "=== 'Pin').click(); true");
+        EXPECT_TRUE(waitForScript("__orbText('.toast') === " + Json("Pinned: " + phrase).dump()));
+        return parseJson(orbSettings(*settings)["pins"].get<std::string>()).value_or(Json());
+    };
+    // Pinned again, a phrase moves to the end instead of standing twice.
+    EXPECT_EQ(pin("p3", "p3"), Json({"p1", "p2", "p4", "p5", "p6", "p7", "p8", "p3"}));
+    // A ninth phrase lets the oldest go.
+    EXPECT_EQ(pin("  open library ", "open library"),
+              Json({"p2", "p4", "p5", "p6", "p7", "p8", "p3", "open library"}));
+    EXPECT_EQ(js("__orb('.dock').lastChild.textContent"), Json("open library"));
+    // Nothing typed: nothing pinned.
+    js("vxOrb.command(); __orb('.command input').value = ' '; "
+       "[...__orb('.command form').querySelectorAll('button')].find((b) => b.textContent === "
+       "'Pin').click(); true");
+    EXPECT_EQ(text(".toast"), "Type a command to pin.");
 }
 
 struct LookCase {

@@ -287,9 +287,31 @@
     [parts.sheet, parts.command, parts.voice].forEach(closePanel);
   }
 
+  // Tab stays inside the open settings sheet, as in any modal dialog.
+  function keepTabInSheet(event) {
+    var fields = Array.prototype.filter.call(parts.sheet.querySelectorAll('button, input, select'),
+      function (field) { return !field.disabled; });
+    if (!fields.length) return;
+    var first = fields[0];
+    var last = fields[fields.length - 1];
+    var active = root.activeElement;
+    if (event.shiftKey && (active === first || !parts.sheet.contains(active))) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && (active === last || !parts.sheet.contains(active))) {
+      event.preventDefault();
+      first.focus();
+    }
+  }
+
   // Esc closes the panel on top: the settings sheet, then the command box, then the voice overlay.
   document.addEventListener('keydown', function (event) {
-    if (event.key !== 'Escape' || !root) return;
+    if (!root) return;
+    if (event.key === 'Tab' && !parts.sheet.hidden) {
+      keepTabInSheet(event);
+      return;
+    }
+    if (event.key !== 'Escape') return;
     var top = [parts.sheet, parts.command, parts.voice].filter(function (panel) { return !panel.hidden; })[0];
     if (!top) return;
     event.preventDefault();
