@@ -278,7 +278,7 @@ TEST_F(OrbPageTest, TheSettingsSheetShowsTheStoredSettingsAndSavesTheChanges) {
     EXPECT_EQ(js("__orb('.sheet ul').textContent"), Json("open libraryRemove"));
 
     js("__choose('shortcut', 'f5'); __choose('speakBack', true); __choose('lang', ' de-CH ');"
-       "__orb('.sheet li button').click();"
+       "__click('.sheet li', 'Remove');"
        "__orb('.sheet form').requestSubmit(); true");
     ASSERT_TRUE(waitForScript("!__orbShown('.sheet')"));
     const auto stored = orbSettings(*settings);
@@ -315,8 +315,7 @@ TEST_F(OrbPageTest, PinningFromTheCommandBoxKeepsEachPhraseOnceAndTheNewestEight
     // Types `typed` into the command box and pins it; the stored pins after.
     const auto pin = [&](const std::string& typed, const std::string& phrase) {
         js("vxOrb.command(); __orb('.command input').value = " + Json(typed).dump() +
-           "; [...__orb('.command form').querySelectorAll('button')].find((b) => b.textContent "
-           "=== 'Pin').click(); true");
+           "; __click('.command', 'Pin'); true");
         EXPECT_TRUE(waitForScript("__orbText('.toast') === " + Json("Pinned: " + phrase).dump()));
         return parseJson(orbSettings(*settings)["pins"].get<std::string>()).value_or(Json());
     };
@@ -327,9 +326,7 @@ TEST_F(OrbPageTest, PinningFromTheCommandBoxKeepsEachPhraseOnceAndTheNewestEight
               Json({"p2", "p4", "p5", "p6", "p7", "p8", "p3", "open library"}));
     EXPECT_EQ(js("__orb('.dock').lastChild.textContent"), Json("open library"));
     // Nothing typed: nothing pinned.
-    js("vxOrb.command(); __orb('.command input').value = ' '; "
-       "[...__orb('.command form').querySelectorAll('button')].find((b) => b.textContent === "
-       "'Pin').click(); true");
+    js("vxOrb.command(); __orb('.command input').value = ' '; __click('.command', 'Pin'); true");
     EXPECT_EQ(text(".toast"), "Type a command to pin.");
 }
 
