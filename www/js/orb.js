@@ -473,7 +473,7 @@
     { pattern: /^(browser|open (the )?browser|web)$/i, act: function () {
       return call('browser').then(function () { return 'Opening the browser.'; });
     } },
-    { pattern: /^(search for|search|look up|google)\s+(.+)$/i, act: function (match) {
+    { pattern: /^(search for|search|look up)\s+(.+)$/i, act: function (match) {
       return call('browser', { query: match[2] }).then(function () { return 'Searching for ' + match[2] + '.'; });
     } },
     { pattern: /^(listen)$/i, act: function () {
