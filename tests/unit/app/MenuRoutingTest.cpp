@@ -49,24 +49,24 @@ TEST_P(PageScriptTest, RunsItsScriptOnceInTheActiveWindowsPage) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, PageScriptTest,
     ::testing::Values(
-        ScriptCase{"menuNew", "window.vxCommand && window.vxCommand('new')"},
-        ScriptCase{"menuSave", "window.vxCommand && window.vxCommand('save')"},
-        ScriptCase{"menuPrint", "window.vxCommand && window.vxCommand('print')"},
-        ScriptCase{"menuPresent", "window.vxCommand && window.vxCommand('present')"},
-        ScriptCase{"menuPresenter", "window.vxCommand && window.vxCommand('presenter')"},
-        ScriptCase{"menuBold", "window.vxKey && window.vxKey('b', false)"},
-        ScriptCase{"menuItalic", "window.vxKey && window.vxKey('i', false)"},
-        ScriptCase{"menuUnderline", "window.vxKey && window.vxKey('u', false)"},
-        ScriptCase{"menuUndo", "window.vxKey && window.vxKey('z', false)"},
-        ScriptCase{"menuRedo", "window.vxKey && window.vxKey('z', true)"},
-        ScriptCase{"menuSelectAll", "window.vxKey && window.vxKey('a', false)"},
-        ScriptCase{"menuFind", "window.vxKey && window.vxKey('f', false)"},
+        ScriptCase{"menuNew", "window.vxCommand && window.vxCommand(\"new\")"},
+        ScriptCase{"menuSave", "window.vxCommand && window.vxCommand(\"save\")"},
+        ScriptCase{"menuPrint", "window.vxCommand && window.vxCommand(\"print\")"},
+        ScriptCase{"menuPresent", "window.vxCommand && window.vxCommand(\"present\")"},
+        ScriptCase{"menuPresenter", "window.vxCommand && window.vxCommand(\"presenter\")"},
+        ScriptCase{"menuBold", "window.vxKey && window.vxKey(\"b\", false)"},
+        ScriptCase{"menuItalic", "window.vxKey && window.vxKey(\"i\", false)"},
+        ScriptCase{"menuUnderline", "window.vxKey && window.vxKey(\"u\", false)"},
+        ScriptCase{"menuUndo", "window.vxKey && window.vxKey(\"z\", false)"},
+        ScriptCase{"menuRedo", "window.vxKey && window.vxKey(\"z\", true)"},
+        ScriptCase{"menuSelectAll", "window.vxKey && window.vxKey(\"a\", false)"},
+        ScriptCase{"menuFind", "window.vxKey && window.vxKey(\"f\", false)"},
         ScriptCase{"menuOrb", "window.vxOrb && window.vxOrb.command()"},
         ScriptCase{"menuListen", "window.vxOrb && window.vxOrb.listen()"},
-        ScriptCase{"menuNotes", "window.vxOrb && window.vxOrb.run('my notes')"},
+        ScriptCase{"menuNotes", "window.vxOrb && window.vxOrb.run(\"my notes\")"},
         ScriptCase{"menuOrbSettings", "window.vxOrbOpenSettings && window.vxOrbOpenSettings({})"},
         // The page shows the spreadsheet app already, so a new spreadsheet is the page's command.
-        ScriptCase{"menuNewSheet", "window.vxCommand && window.vxCommand('new')"}),
+        ScriptCase{"menuNewSheet", "window.vxCommand && window.vxCommand(\"new\")"}),
     [](const auto& info) { return info.param.action; });
 
 struct LoadCase {
@@ -163,8 +163,8 @@ TEST_F(MenuRoutingTest, WithoutAnActiveWindowPageActionsGoToTheFirstWindow) {
 
     EXPECT_EQ(effects(*second_), secondBefore_);
     EXPECT_EQ(webViewOf(*first_).scriptSources(),
-              (std::vector<std::string>{"window.vxCommand && window.vxCommand('save')",
-                                        "window.vxKey && window.vxKey('b', false)"}));
+              (std::vector<std::string>{"window.vxCommand && window.vxCommand(\"save\")",
+                                        "window.vxKey && window.vxKey(\"b\", false)"}));
 }
 
 TEST_F(MenuRoutingTest, NewWindowOpensTheStartPageAskedForByTheFrontWindow) {
