@@ -1,0 +1,223 @@
+// The Orb's acts in a real page of a real window: the clipboard as another program reads it, the
+// pending command between windows, and the Orb's menu items.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "BridgeFixture.h"
+#include "app/MenuActionRoute.h"
+#include "platform/speech/EspeakSynthesizer.h"
+#include "platform/speech/PulseSpeechRecognizer.h"
+#include "services/OrbBridge.h"
+
+namespace vx::e2e {
+
+// The Orb installed on the fixture's context, over the real speech engines.
+class OrbFixture : public BridgeFixture {
+protected:
+    static constexpr const char* kPage = "test/orb.html";
+
+    void SetUp() override {
+        BridgeFixture::SetUp();
+        if (HasFatalFailure()) return;
+        recognizer = std::make_unique<PulseSpeechRecognizer>(platform.mainQueue());
+        orb = std::make_unique<OrbBridge>(*context, *recognizer, synthesizer);
+        orb->install(context->pageServices);
+        ASSERT_NO_FATAL_FAILURE(open(kPage, "window.__vxRunSteps"));
+    }
+
+    void TearDown() override {
+        // The windows go before the Orb that serves them, the Orb before its recognizer.
+        BridgeFixture::TearDown();
+        orb.reset();
+        recognizer.reset();
+    }
+
+    // Runs one act in the page through the bridge and gives back {value} or {error}.
+    Json act(Json body) {
+        body["op"] = "orb";
+        auto results = runSteps(Json::array({Json{{"call", body}}}));
+        return results.is_array() && !results.empty() ? results[0] : results;
+    }
+
+    // What another program reads from the clipboard ("text" or "image"), as its JSON line.
+    std::optional<Json> clipboardAsAnotherProgramReadsIt(const char* mode) {
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GSubprocess) probe = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error,
+                                                        VX_E2E_CLIPBOARD_PROBE, mode, nullptr);
+        if (!probe) {
+            ADD_FAILURE() << "the clipboard probe did not start: " << error->message;
+            return std::nullopt;
+        }
+        struct Output {
+            bool done = false;
+            std::string text;
+        } output;
+        // This process serves the clipboard it owns: the main loop runs while the probe reads.
+        g_subprocess_communicate_utf8_async(
+            probe, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto& output = *static_cast<Output*>(data);
+                g_autofree char* text = nullptr;
+                g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &text, nullptr,
+                                                     nullptr);
+                output.text = text ? text : "";
+                output.done = true;
+            },
+            &output);
+        if (!waitFor([&] { return output.done; }, kPageTimeoutSeconds)) {
+            g_subprocess_force_exit(probe);
+            waitFor([&] { return output.done; }, 5);
+            return std::nullopt;
+        }
+        return parseJson(output.text);
+    }
+
+    EspeakSynthesizer synthesizer;
+    std::unique_ptr<PulseSpeechRecognizer> recognizer;
+    std::unique_ptr<OrbBridge> orb;
+};
+
+namespace {
+
+const Json kOk = Json{{"value", "ok"}};
+
+// --- The clipboard, read by another program ----------------------------------------------------
+
+class OrbClipboardTest : public OrbFixture {};
+
+TEST_F(OrbClipboardTest, CopiedTextIsReadByAnotherProgram) {
+    ASSERT_EQ(act(Json{{"act", "copy"}, {"text", "Quarterly plan \u00e9t\u00e9 \"draft\""}}), kOk);
+    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("text"),
+              Json({{"text", "Quarterly plan \u00e9t\u00e9 \"draft\""}}));
+}
+
+TEST_F(OrbClipboardTest, ACopiedLinkIsItsAddress) {
+    ASSERT_EQ(act(Json{{"act", "copy"},
+                       {"kind", "link"},
+                       {"url", "https://example.com/a?b=1"},
+                       {"pageUrl", "https://example.com/"}}),
+              kOk);
+    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("text"),
+              Json({{"text", "https://example.com/a?b=1"}}));
+}
+
+TEST_F(OrbClipboardTest, ACopiedPictureIsReadAsAPicture) {
+    auto dataUrl = evaluate(*controller->webView(), "pictureDataUrl()").result;
+    ASSERT_TRUE(dataUrl && dataUrl->is_string());
+
+    ASSERT_EQ(act(Json{{"act", "copy"}, {"kind", "image"}, {"dataUrl", *dataUrl}, {"url", "u"}}),
+              kOk);
+
+    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("image"), Json({{"width", 3}, {"height", 2}}));
+}
+
+TEST_F(OrbClipboardTest, APictureThatIsNoPictureCopiesItsAddress) {
+    ASSERT_EQ(act(Json{{"act", "copy"},
+                       {"kind", "image"},
+                       {"dataUrl", "data:image/png;base64,bm90IGEgcGljdHVyZQ=="},
+                       {"url", "https://example.com/p.png"}}),
+              kOk);
+    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("text"),
+              Json({{"text", "https://example.com/p.png"}}));
+}
+
+// --- The pending command between windows -----------------------------------------------------
+
+class OrbPendingTest : public OrbFixture {
+protected:
+    // A second window with its own controller on the test page.
+    void openSecondWindow() {
+        second = WebViewController::create(*context, std::nullopt);
+        second->loadView();
+        secondWindow = std::make_unique<GtkDesktopWindow>(nullptr, platform.mainQueue());
+        secondWindow->setDefaultSize({600, 400});
+        secondWindow->setContent(*second->webView());
+        secondWindow->present();
+        second->loadPage(kPage);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return evaluate(*second->webView(), "!!window.__vxRunSteps").result == Json(true);
+            },
+            kPageTimeoutSeconds));
+    }
+
+    Json pendingInSecondWindow() {
+        auto started =
+            evaluate(*second->webView(),
+                     "window.__vxTestResult = undefined; window.__vxRunSteps(" +
+                         Json::array({Json{{"call", {{"op", "orb"}, {"act", "pending"}}}}}).dump() +
+                         "); true");
+        if (started.error) return Json{{"error", *started.error}};
+        auto result = pageResult(*second->webView());
+        return result && result->is_array() ? (*result)[0] : Json(nullptr);
+    }
+
+    void TearDown() override {
+        second.reset();
+        secondWindow.reset();
+        OrbFixture::TearDown();
+    }
+
+    std::shared_ptr<WebViewController> second;
+    std::unique_ptr<GtkDesktopWindow> secondWindow;
+};
+
+TEST_F(OrbPendingTest, ACommandLeftByGoIsPickedUpOnceInAnotherWindow) {
+    ASSERT_NO_FATAL_FAILURE(openSecondWindow());
+
+    // The first window goes to the start page; its answer goes with the page it leaves.
+    evaluate(*controller->webView(),
+             "window.webkit.messageHandlers.vx.postMessage({op: 'orb', act: 'go', path: "
+             "'index.html', then: 'open my notes'}).catch(() => {}); true");
+    ASSERT_TRUE(waitFor([&] { return controller->webView()->url() == pageUrl("index.html"); }))
+        << controller->webView()->url();
+
+    EXPECT_EQ(pendingInSecondWindow(), Json({{"value", "open my notes"}}));
+    EXPECT_EQ(pendingInSecondWindow(), Json({{"value", ""}}));
+}
+
+TEST_F(OrbPendingTest, GoOffTheAppPagesIsRefusedButLeavesItsCommand) {
+    ASSERT_NO_FATAL_FAILURE(openSecondWindow());
+
+    EXPECT_EQ(act(Json{{"act", "go"}, {"path", "https://example.com/"}, {"then", "weather"}}),
+              Json({{"error", OrbBridge::kNotAnAppPageError}}));
+    EXPECT_EQ(controller->webView()->url(), pageUrl(kPage));
+
+    EXPECT_EQ(pendingInSecondWindow(), Json({{"value", "weather"}}));
+}
+
+// --- The Orb's menu items ---------------------------------------------------------------------
+
+class OrbMenuTest : public OrbFixture {};
+
+TEST_F(OrbMenuTest, TheOrbsMenuItemsCallThePagesOrb) {
+    for (const auto* action : {"menuOrb", "menuListen", "menuNotes", "menuOrbSettings"}) {
+        const auto* route = MenuActionRoute::find(action);
+        ASSERT_NE(route, nullptr) << action;
+        route->onPage(*controller);
+    }
+
+    const Json expected = Json::array({Json::array({"command"}), Json::array({"listen"}),
+                                       Json::array({"run", "my notes"}),
+                                       Json::array({"openSettings", Json::object()})});
+    EXPECT_TRUE(waitForScript("orbCalls.length >= 4"));
+    EXPECT_EQ(evaluate(*controller->webView(), "orbCalls").result, expected);
+}
+
+TEST_F(OrbMenuTest, SettingsChangedByOnePageReachItsOrb) {
+    auto answer = act(Json{{"act", "settings"}, {"set", {{"face", "analog"}, {"lang", "a/b"}}}});
+    ASSERT_TRUE(answer.contains("value")) << answer;
+
+    ASSERT_TRUE(waitForScript("orbCalls.some((call) => call[0] === 'applySettings')"));
+    EXPECT_EQ(
+        evaluate(*controller->webView(), "orbCalls.find((call) => call[0] === 'applySettings')[1]")
+            .result,
+        answer["value"]);
+}
+
+}  // namespace
+}  // namespace vx::e2e
