@@ -1,85 +1,15 @@
 // The Orb's acts in a real page of a real window: the clipboard as another program reads it, the
 // pending command between windows, and the Orb's menu items.
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "BridgeFixture.h"
+#include "OrbFixture.h"
 #include "app/MenuActionRoute.h"
-#include "platform/speech/EspeakSynthesizer.h"
-#include "platform/speech/PulseSpeechRecognizer.h"
-#include "services/OrbBridge.h"
 
 namespace vx::e2e {
-
-// The Orb installed on the fixture's context, over the real speech engines.
-class OrbFixture : public BridgeFixture {
-protected:
-    static constexpr const char* kPage = "test/orb.html";
-
-    void SetUp() override {
-        BridgeFixture::SetUp();
-        if (HasFatalFailure()) return;
-        recognizer = std::make_unique<PulseSpeechRecognizer>(platform.mainQueue());
-        orb = std::make_unique<OrbBridge>(*context, *recognizer, synthesizer);
-        orb->install(context->pageServices);
-        ASSERT_NO_FATAL_FAILURE(open(kPage, "window.__vxRunSteps"));
-    }
-
-    void TearDown() override {
-        // The windows go before the Orb that serves them, the Orb before its recognizer.
-        BridgeFixture::TearDown();
-        orb.reset();
-        recognizer.reset();
-    }
-
-    // Runs one act in the page through the bridge and gives back {value} or {error}.
-    Json act(Json body) {
-        body["op"] = "orb";
-        auto results = runSteps(Json::array({Json{{"call", body}}}));
-        return results.is_array() && !results.empty() ? results[0] : results;
-    }
-
-    // What another program reads from the clipboard ("text" or "image"), as its JSON line.
-    std::optional<Json> clipboardAsAnotherProgramReadsIt(const char* mode) {
-        g_autoptr(GError) error = nullptr;
-        g_autoptr(GSubprocess) probe = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error,
-                                                        VX_E2E_CLIPBOARD_PROBE, mode, nullptr);
-        if (!probe) {
-            ADD_FAILURE() << "the clipboard probe did not start: " << error->message;
-            return std::nullopt;
-        }
-        struct Output {
-            bool done = false;
-            std::string text;
-        } output;
-        // This process serves the clipboard it owns: the main loop runs while the probe reads.
-        g_subprocess_communicate_utf8_async(
-            probe, nullptr, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto& output = *static_cast<Output*>(data);
-                g_autofree char* text = nullptr;
-                g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &text, nullptr,
-                                                     nullptr);
-                output.text = text ? text : "";
-                output.done = true;
-            },
-            &output);
-        if (!waitFor([&] { return output.done; }, kPageTimeoutSeconds)) {
-            g_subprocess_force_exit(probe);
-            waitFor([&] { return output.done; }, 5);
-            return std::nullopt;
-        }
-        return parseJson(output.text);
-    }
-
-    EspeakSynthesizer synthesizer;
-    std::unique_ptr<PulseSpeechRecognizer> recognizer;
-    std::unique_ptr<OrbBridge> orb;
-};
 
 namespace {
 
