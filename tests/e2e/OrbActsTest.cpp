@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "OrbFixture.h"
@@ -19,21 +20,41 @@ const Json kOk = Json{{"value", "ok"}};
 
 class OrbClipboardTest : public OrbFixture {};
 
-TEST_F(OrbClipboardTest, CopiedTextIsReadByAnotherProgram) {
-    ASSERT_EQ(act(Json{{"act", "copy"}, {"text", "Quarterly plan \u00e9t\u00e9 \"draft\""}}), kOk);
-    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("text"),
-              Json({{"text", "Quarterly plan \u00e9t\u00e9 \"draft\""}}));
+// Copies that end as text on the clipboard.
+struct CopyCase {
+    const char* name;
+    Json body;
+    std::string text;
+};
+
+void PrintTo(const CopyCase& copy, std::ostream* out) {
+    *out << copy.name;
 }
 
-TEST_F(OrbClipboardTest, ACopiedLinkIsItsAddress) {
-    ASSERT_EQ(act(Json{{"act", "copy"},
-                       {"kind", "link"},
-                       {"url", "https://example.com/a?b=1"},
-                       {"pageUrl", "https://example.com/"}}),
-              kOk);
-    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("text"),
-              Json({{"text", "https://example.com/a?b=1"}}));
+class OrbCopiedTextTest : public OrbFixture, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(OrbCopiedTextTest, IsReadByAnotherProgram) {
+    auto body = GetParam().body;
+    body["act"] = "copy";
+    ASSERT_EQ(act(body), kOk);
+    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("text"), Json({{"text", GetParam().text}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrbCopiedTextTest,
+    ::testing::Values(CopyCase{"Text", Json{{"text", "Quarterly plan \u00e9t\u00e9 \"draft\""}},
+                               "Quarterly plan \u00e9t\u00e9 \"draft\""},
+                      CopyCase{"LinkIsItsAddress",
+                               Json{{"kind", "link"},
+                                    {"url", "https://example.com/a?b=1"},
+                                    {"pageUrl", "https://example.com/"}},
+                               "https://example.com/a?b=1"},
+                      CopyCase{"PictureThatIsNoPictureIsItsAddress",
+                               Json{{"kind", "image"},
+                                    {"dataUrl", "data:image/png;base64,bm90IGEgcGljdHVyZQ=="},
+                                    {"url", "https://example.com/p.png"}},
+                               "https://example.com/p.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrbClipboardTest, ACopiedPictureIsReadAsAPicture) {
     auto dataUrl = evaluate(*controller->webView(), "pictureDataUrl()").result;
@@ -43,16 +64,6 @@ TEST_F(OrbClipboardTest, ACopiedPictureIsReadAsAPicture) {
               kOk);
 
     EXPECT_EQ(clipboardAsAnotherProgramReadsIt("image"), Json({{"width", 3}, {"height", 2}}));
-}
-
-TEST_F(OrbClipboardTest, APictureThatIsNoPictureCopiesItsAddress) {
-    ASSERT_EQ(act(Json{{"act", "copy"},
-                       {"kind", "image"},
-                       {"dataUrl", "data:image/png;base64,bm90IGEgcGljdHVyZQ=="},
-                       {"url", "https://example.com/p.png"}}),
-              kOk);
-    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("text"),
-              Json({{"text", "https://example.com/p.png"}}));
 }
 
 // --- The pending command between windows -----------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
+#include "fakes/RecordingPanels.h"
 
 namespace vx::test {
 namespace {
@@ -96,15 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"menuNewPdf", "vxoffice://app/pdf/index.html?new=1"}),
     [](const auto& info) { return info.param.action; });
 
-// Records the panel requests of the menu.
-class RecordingPanels final : public PanelRequests {
-public:
-    void handlePanel(WebViewController& controller, const Json& request) override {
-        requests.emplace_back(&controller, request);
-    }
-    std::vector<std::pair<WebViewController*, Json>> requests;
-};
-
 TEST_F(MenuRoutingTest, PanelActionsToggleTheirPanelOverTheActivePage) {
     auto panels = std::make_shared<RecordingPanels>();
     context_.panels = panels;
@@ -115,7 +107,8 @@ TEST_F(MenuRoutingTest, PanelActionsToggleTheirPanelOverTheActivePage) {
 
     ASSERT_EQ(panels->requests.size(), 4u);
     std::vector<std::string> kinds;
-    for (const auto& [controller, request] : panels->requests) {
+    for (const auto& [call, controller, request] : panels->requests) {
+        EXPECT_EQ(call, "panel");
         EXPECT_EQ(controller, second_->rootController().get());
         EXPECT_EQ(request["show"], "toggle");
         kinds.push_back(request["kind"]);

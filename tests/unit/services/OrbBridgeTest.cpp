@@ -3,10 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Base64.h"
 #include "core/ScriptCall.h"
+#include "core/ThreadCheck.h"
 #include "fakes/ContextFixture.h"
 #include "fakes/FakeSpeechRecognizer.h"
 #include "fakes/FakeSpeechSynthesizer.h"
@@ -490,6 +492,17 @@ TEST_F(OrbBridgeTest, PasteCopiesNowAndPastesOnTheMainQueueAMomentLater) {
     EXPECT_EQ(pasteboard.pastes(), 0);
     platform_.queue().advance(0.01);
     EXPECT_EQ(pasteboard.pastes(), 1);
+}
+
+TEST_F(OrbBridgeTest, ACallFromAnotherThreadAbortsNamingTheDispatcher) {
+    if (!kThreadChecks) GTEST_SKIP() << "this build leaves the thread checks out";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] { act(Json{{"act", "pending"}}); });
+            worker.join();
+        },
+        "handleOrb.*called off the main thread");
 }
 
 }  // namespace
