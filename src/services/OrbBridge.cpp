@@ -1,8 +1,10 @@
 #include "services/OrbBridge.h"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/ThreadCheck.h"
 #include "core/Url.h"
