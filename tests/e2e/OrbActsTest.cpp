@@ -31,9 +31,10 @@ void PrintTo(const CopyCase& copy, std::ostream* out) {
     *out << copy.name;
 }
 
-class OrbCopiedTextTest : public OrbFixture, public ::testing::WithParamInterface<CopyCase> {};
+class OrbCopiedTextClipboardTest : public OrbFixture,
+                                   public ::testing::WithParamInterface<CopyCase> {};
 
-TEST_P(OrbCopiedTextTest, IsReadByAnotherProgram) {
+TEST_P(OrbCopiedTextClipboardTest, IsReadByAnotherProgram) {
     auto body = GetParam().body;
     body["act"] = "copy";
     ASSERT_EQ(act(body), kOk);
@@ -41,7 +42,7 @@ TEST_P(OrbCopiedTextTest, IsReadByAnotherProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OrbCopiedTextTest,
+    Cases, OrbCopiedTextClipboardTest,
     ::testing::Values(CopyCase{"Text", Json{{"text", "Quarterly plan \u00e9t\u00e9 \"draft\""}},
                                "Quarterly plan \u00e9t\u00e9 \"draft\""},
                       CopyCase{"LinkIsItsAddress",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct LiteralCase {
     Json value;
     std::string expected;
 };
+
+void PrintTo(const LiteralCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class JsonLiteralTest : public ::testing::TestWithParam<LiteralCase> {};
 
@@ -54,6 +59,10 @@ struct CallCase {
     std::vector<Json> arguments;
     std::string expected;
 };
+
+void PrintTo(const CallCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ScriptCallTest : public ::testing::TestWithParam<CallCase> {};
 

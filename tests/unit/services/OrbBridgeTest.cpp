@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,10 @@ struct AnswerCase {
     std::optional<std::string> error;
 };
 
+void PrintTo(const AnswerCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class OrbActAnswerTest : public OrbBridgeTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(OrbActAnswerTest, AnswersOnce) {
@@ -179,6 +184,10 @@ struct GoCase {
     std::optional<std::string> pending;  // what "pending" answers afterwards (none: "")
     std::optional<std::string> loaded;   // the page loaded, if any
 };
+
+void PrintTo(const GoCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class OrbGoTest : public OrbBridgeTest, public ::testing::WithParamInterface<GoCase> {};
 
@@ -311,6 +320,10 @@ struct SpeakCase {
     std::optional<Utterance> spoken;  // none: only the stop
 };
 
+void PrintTo(const SpeakCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class OrbSpeakTest : public OrbBridgeTest, public ::testing::WithParamInterface<SpeakCase> {};
 
 TEST_P(OrbSpeakTest, StopsThenSpeaksWithTheKeysThatHaveTheirType) {
@@ -382,6 +395,10 @@ struct AiCase {
     Json body;
     std::string shown;
 };
+
+void PrintTo(const AiCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class OrbAiTest : public OrbBridgeTest, public ::testing::WithParamInterface<AiCase> {};
 

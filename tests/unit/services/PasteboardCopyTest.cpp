@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "core/Base64.h"
@@ -23,6 +24,10 @@ struct DataUrlCase {
     std::string text;
     std::optional<std::string> expected;
 };
+
+void PrintTo(const DataUrlCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DataFromDataUrlTest : public ::testing::TestWithParam<DataUrlCase> {};
 
@@ -62,6 +67,10 @@ struct CopyCase {
     std::optional<std::string> text;   // the clipboard's text afterwards
     std::optional<std::string> image;  // its picture afterwards
 };
+
+void PrintTo(const CopyCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class CopyToPasteboardTest : public ::testing::TestWithParam<CopyCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "ControllerFixture.h"
@@ -38,6 +39,10 @@ struct BrowserCase {
     bool hasTab;
     bool inPage;  // where the call runs: the page, else the tab (when there is one)
 };
+
+void PrintTo(const BrowserCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class CallWindowFunctionTest : public PageFunctionCallTest,
                                public ::testing::WithParamInterface<BrowserCase> {};
