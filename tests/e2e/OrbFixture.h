@@ -14,7 +14,7 @@ namespace vx::e2e {
 // The Orb installed on the fixture's context, over the real speech engines.
 class OrbFixture : public BridgeFixture {
 protected:
-    static constexpr const char* kPage = "test/orb.html";
+    static constexpr const char* kPage = "test/orb-acts.html";
 
     void SetUp() override;
     void TearDown() override;
