@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkPrinting.h"
 
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 #include <poppler.h>
@@ -130,6 +132,7 @@ public:
         return {top, left, bottom, right};
     }
 
+    GtkPrinter* printer() const { return printer_.get(); }
     GtkPrintSettings* settings() const { return settings_.get(); }
     GtkPageSetup* page() const { return page_.get(); }
 
@@ -221,67 +224,92 @@ struct WebJob {
     }
 };
 
-// A PDF printed page by page from poppler.
-struct PdfJob {
-    GObjectPtr<GtkPrintOperation> operation;
+// A PDF printed page by page from poppler straight into a print job of the chosen printer, each
+// page turned to fit on the paper. A few pages at a time, so that the windows stay responsive.
+struct PdfJob : std::enable_shared_from_this<PdfJob> {
+    static constexpr int kPagesPerTurn = 8;
+
+    GObjectPtr<GtkPrintJob> job;
     std::shared_ptr<const PdfDocument> document;
-    const GtkPdfDocument* pages;
+    const GtkPdfDocument* pages = nullptr;
+    cairo_surface_t* surface = nullptr;  // the job's
+    Size paper;                          // upright
+    std::vector<int> order;
+    std::size_t next = 0;
     PrintDone done;
     MainQueue& queue;
 
-    Size sizeOf(int index) const {
-        if (index < 0 || index >= pages->pageCount()) return {};
-        return pages->pageSize(index);
+    PdfJob(MainQueue& queue) : queue(queue) {}
+
+    // The pages the panel asked for: all, or its ranges.
+    void choosePages() {
+        const int count = pages->pageCount();
+        if (gtk_print_job_get_pages(job.get()) == GTK_PRINT_PAGES_RANGES) {
+            int ranges = 0;
+            GtkPageRange* range = gtk_print_job_get_page_ranges(job.get(), &ranges);
+            for (int r = 0; r < ranges; ++r) {
+                for (int i = std::max(range[r].start, 0); i <= range[r].end && i < count; ++i) {
+                    order.push_back(i);
+                }
+            }
+        }
+        if (order.empty()) {
+            for (int i = 0; i < count; ++i) order.push_back(i);
+        }
     }
 
-    static void requestPageSetup(GtkPrintOperation*, GtkPrintContext*, int index,
-                                 GtkPageSetup* setup, gpointer data) {
-        const Size size = static_cast<PdfJob*>(data)->sizeOf(index);
-        gtk_page_setup_set_orientation(setup, size.width > size.height
-                                                  ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                  : GTK_PAGE_ORIENTATION_PORTRAIT);
-    }
-
-    static void drawPage(GtkPrintOperation*, GtkPrintContext* context, int index, gpointer data) {
-        auto* job = static_cast<PdfJob*>(data);
-        PopplerPage* page = poppler_document_get_page(job->pages->poppler(), index);
+    void drawPage(int index) {
+        PopplerPage* page = poppler_document_get_page(pages->poppler(), index);
         if (!page) return;
         double width = 0, height = 0;
         poppler_page_get_size(page, &width, &height);
+        const double shorter = std::min(paper.width, paper.height);
+        const double longer = std::max(paper.width, paper.height);
+        const Size sheet = width > height ? Size{longer, shorter} : Size{shorter, longer};
+        switch (cairo_surface_get_type(surface)) {
+            case CAIRO_SURFACE_TYPE_PDF:
+                cairo_pdf_surface_set_size(surface, sheet.width, sheet.height);
+                break;
+            case CAIRO_SURFACE_TYPE_PS:
+                cairo_ps_surface_set_size(surface, sheet.width, sheet.height);
+                break;
+            default:
+                break;
+        }
+        cairo_t* cr = cairo_create(surface);
         // A page that is not the paper's size is fitted to it.
         const double scale =
-            std::min(gtk_print_context_get_width(context) / std::max(width, 1.0),
-                     gtk_print_context_get_height(context) / std::max(height, 1.0));
-        cairo_t* cr = gtk_print_context_get_cairo_context(context);
-        cairo_save(cr);
+            std::min(sheet.width / std::max(width, 1.0), sheet.height / std::max(height, 1.0));
         cairo_scale(cr, scale, scale);
         poppler_page_render_for_printing(page, cr);
-        cairo_restore(cr);
+        cairo_show_page(cr);
+        cairo_destroy(cr);
         g_object_unref(page);
     }
 
-    static void finished(GtkPrintOperation* operation, GtkPrintOperationResult result,
-                         gpointer data) {
-        auto* job = static_cast<PdfJob*>(data);
-        switch (result) {
-            case GTK_PRINT_OPERATION_RESULT_APPLY:
-                deliverOutcome(job->done, Result<bool>::success(true));
-                break;
-            case GTK_PRINT_OPERATION_RESULT_CANCEL:
-                deliverOutcome(job->done, Result<bool>::success(false));
-                break;
-            case GTK_PRINT_OPERATION_RESULT_ERROR: {
-                g_autoptr(GError) error = nullptr;
-                gtk_print_operation_get_error(operation, &error);
-                deliverOutcome(job->done,
-                               Result<bool>::failure(error ? error->message : kNotPrintable));
-                break;
-            }
-            case GTK_PRINT_OPERATION_RESULT_IN_PROGRESS:
-                return;
+    void drawSome() {
+        for (int drawn = 0; drawn < kPagesPerTurn && next < order.size(); ++drawn) {
+            drawPage(order[next++]);
         }
-        g_signal_handlers_disconnect_by_data(operation, job);
-        job->queue.post([job] { delete job; });
+        if (next < order.size()) {
+            queue.post([self = shared_from_this()] { self->drawSome(); });
+            return;
+        }
+        cairo_surface_finish(surface);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            deliverOutcome(
+                done, Result<bool>::failure(cairo_status_to_string(cairo_surface_status(surface))));
+            return;
+        }
+        gtk_print_job_send(
+            job.get(), sent, new std::shared_ptr<PdfJob>(shared_from_this()),
+            [](gpointer data) { delete static_cast<std::shared_ptr<PdfJob>*>(data); });
+    }
+
+    static void sent(GtkPrintJob*, gpointer data, const GError* error) {
+        auto& self = *static_cast<std::shared_ptr<PdfJob>*>(data);
+        deliverOutcome(self->done,
+                       error ? Result<bool>::failure(error->message) : Result<bool>::success(true));
     }
 };
 
@@ -330,13 +358,11 @@ void GtkPrinting::showPanel(Window& parent, PrintPanelRequest request,
     gtk_print_unix_dialog_set_embed_page_setup(unixDialog, TRUE);
     gtk_print_unix_dialog_set_page_setup(unixDialog, page.get());
     gtk_print_unix_dialog_set_settings(unixDialog, settings.get());
-    // What the print operations do themselves.
+    // Both kinds of job make PDF or PostScript as the printer wants; copies and the like are the
+    // printer's.
     gtk_print_unix_dialog_set_manual_capabilities(
-        unixDialog, static_cast<GtkPrintCapabilities>(
-                        GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES |
-                        GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE |
-                        GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF |
-                        GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+        unixDialog, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF |
+                                                      GTK_PRINT_CAPABILITY_GENERATE_PS));
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
 
@@ -378,31 +404,29 @@ void GtkPrinting::printPdf(std::shared_ptr<const PdfDocument> document, const Pr
     VX_MAIN_THREAD_ONLY(queue_);
     const auto* pages = dynamic_cast<const GtkPdfDocument*>(document.get());
     const auto* gtkSetup = dynamic_cast<const GtkJobSetup*>(&setup);
-    if (!pages || !gtkSetup || pages->pageCount() < 1) {
+    if (!pages || !gtkSetup || !gtkSetup->printer() || pages->pageCount() < 1) {
         deliverOutcome(done, Result<bool>::failure(kNotPrintable));
         return;
     }
-    auto operation = GObjectPtr<GtkPrintOperation>::adopt(gtk_print_operation_new());
-    auto* op = operation.get();
-    gtk_print_operation_set_print_settings(op, gtkSetup->settings());
-    gtk_print_operation_set_default_page_setup(op, gtkSetup->page());
-    gtk_print_operation_set_job_name(op, jobName.c_str());
-    gtk_print_operation_set_n_pages(op, pages->pageCount());
-    gtk_print_operation_set_unit(op, GTK_UNIT_POINTS);
-    // The pages carry their own margins.
-    gtk_print_operation_set_use_full_page(op, TRUE);
-    gtk_print_operation_set_allow_async(op, TRUE);
-
-    auto* job = new PdfJob{operation, std::move(document), pages, std::move(done), queue_};
-    g_signal_connect(op, "request-page-setup", G_CALLBACK(PdfJob::requestPageSetup), job);
-    g_signal_connect(op, "draw-page", G_CALLBACK(PdfJob::drawPage), job);
-    g_signal_connect(op, "done", G_CALLBACK(PdfJob::finished), job);
+    // A print job of its own rather than a print operation: an operation asks the desktop's
+    // print portal instead whenever GTK believes it runs in a sandbox.
+    auto job = std::make_shared<PdfJob>(queue_);
+    job->job = GObjectPtr<GtkPrintJob>::adopt(gtk_print_job_new(
+        jobName.c_str(), gtkSetup->printer(), gtkSetup->settings(), gtkSetup->page()));
+    job->document = std::move(document);
+    job->pages = pages;
+    job->done = std::move(done);
+    GtkPaperSize* paper = gtk_page_setup_get_paper_size(gtkSetup->page());
+    job->paper = {gtk_paper_size_get_width(paper, GTK_UNIT_POINTS),
+                  gtk_paper_size_get_height(paper, GTK_UNIT_POINTS)};
     g_autoptr(GError) error = nullptr;
-    const auto result =
-        gtk_print_operation_run(op, GTK_PRINT_OPERATION_ACTION_PRINT, nullptr, &error);
-    if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
+    job->surface = gtk_print_job_get_surface(job->job.get(), &error);
+    if (!job->surface) {
         deliverOutcome(job->done, Result<bool>::failure(error ? error->message : kNotPrintable));
+        return;
     }
+    job->choosePages();
+    job->drawSome();
 }
 
 std::shared_ptr<PrintJobSetup> GtkPrinting::fileSetup(const std::string& path, Size paper) {

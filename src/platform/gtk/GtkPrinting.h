@@ -12,7 +12,8 @@ namespace vx {
 class MainQueue;
 
 // Printing over GTK's print system: a GtkPrintUnixDialog with the page setup inside as the panel,
-// WebKit's print operation for a page, and a GtkPrintOperation drawing poppler's pages for a PDF.
+// WebKit's print operation for a page, and a print job of the chosen printer into which poppler
+// draws the pages of a PDF.
 // No call runs a main loop of its own except the first isAvailable, which waits for GTK to list
 // its printers. Main thread only.
 class GtkPrinting final : public Printing {
