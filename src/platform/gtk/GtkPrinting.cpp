@@ -8,6 +8,7 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -225,21 +226,28 @@ struct WebJob {
 };
 
 // A PDF printed page by page from poppler straight into a print job of the chosen printer, each
-// page turned to fit on the paper. A few pages at a time, so that the windows stay responsive.
+// page turned to fit on the paper. Drawn in turns of the main loop, so that the windows stay
+// responsive.
 struct PdfJob : std::enable_shared_from_this<PdfJob> {
-    static constexpr int kPagesPerTurn = 8;
+    static constexpr std::chrono::milliseconds kTurn{40};
 
     GObjectPtr<GtkPrintJob> job;
     std::shared_ptr<const PdfDocument> document;
     const GtkPdfDocument* pages = nullptr;
     cairo_surface_t* surface = nullptr;  // the job's
+    cairo_t* cr = nullptr;               // drawing on it, from the first page to the last
     Size paper;                          // upright
     std::vector<int> order;
     std::size_t next = 0;
     PrintDone done;
     MainQueue& queue;
 
-    PdfJob(MainQueue& queue) : queue(queue) {}
+    explicit PdfJob(MainQueue& queue) : queue(queue) {}
+    ~PdfJob() {
+        if (cr) cairo_destroy(cr);
+    }
+    PdfJob(const PdfJob&) = delete;
+    PdfJob& operator=(const PdfJob&) = delete;
 
     // The pages the panel asked for: all, or its ranges.
     void choosePages() {
@@ -288,12 +296,17 @@ struct PdfJob : std::enable_shared_from_this<PdfJob> {
     }
 
     void drawSome() {
-        for (int drawn = 0; drawn < kPagesPerTurn && next < order.size(); ++drawn) {
+        const auto turnEnds = std::chrono::steady_clock::now() + kTurn;
+        while (next < order.size() && std::chrono::steady_clock::now() < turnEnds) {
             drawPage(order[next++]);
         }
         if (next < order.size()) {
             queue.post([self = shared_from_this()] { self->drawSome(); });
             return;
+        }
+        if (cr) {
+            cairo_destroy(cr);
+            cr = nullptr;
         }
         cairo_surface_finish(surface);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
