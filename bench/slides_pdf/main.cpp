@@ -18,11 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchContext.h"
 #include "Version.h"
 #include "core/Json.h"
-#include "core/Paths.h"
-#include "core/PrivateTempDir.h"
-#include "core/Settings.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 #include "platform/gtk/GtkPdfEngine.h"
 #include "platform/gtk/GtkPlatform.h"
@@ -129,23 +127,13 @@ bool loadBenchPage(vx::GtkPlatform& platform, vx::WebView& view, const std::stri
 }  // namespace
 
 int main() {
-    const fs::path folder = vx::makePrivateTempDir("vx-bench-slides-");
-    setenv("XDG_DATA_HOME", (folder / "engine-data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (folder / "engine-cache").c_str(), 1);
-    vx::GtkPlatform platform("com.corbanix.vxoffice.bench", false);
+    vx::bench::BenchContext bench("vx-bench-slides-", VX_BENCH_WWW);
+    auto& platform = bench.platform;
+    auto& context = bench.context;
     if (!platform.startWithoutApplication()) {
         std::fprintf(stderr, "no X display: run under xvfb-run -a\n");
         return 1;
     }
-    vx::Paths paths;
-    paths.dataRoot = folder / "data" / "VXOffice";
-    paths.configDir = folder / "config";
-    paths.stateDir = folder / "state";
-    paths.www = VX_BENCH_WWW;
-    paths.tempDir = folder / "tmp";
-    fs::create_directories(paths.tempDir);
-    vx::Settings settings(paths.configDir / "settings.json");
-    vx::AppContext context{platform, paths, settings};
     vx::SlidesPdf slides(platform, std::make_shared<vx::GtkPdfEngine>(), vx::kProgramName);
     slides.install(context.pageServices);
 
@@ -177,8 +165,6 @@ int main() {
     auto hundred = pageRun(platform, view);
     const auto after = residentMiB();
     host.reset();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 
     std::printf("%d slides of 1280x720 on pages of 960x540, median of %d runs\n", kSlides, kRuns);
     std::printf("%-52s %9.1f ms\n", "page's \"pdf\", end to end", median(page));
