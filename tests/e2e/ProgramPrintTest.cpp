@@ -1,5 +1,6 @@
 // Printing and slides to PDF in the real program: the pages print through the real print panel
-// to its file printer, and a presentation page gets its slides back as one PDF.
+// to its file printer, and a presentation page gets its slides back as one PDF. The panel is driven
+// with the mouse: its cases run alone on the display (see CMakeLists.txt).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -141,7 +142,7 @@ std::string rotatedPdf() {
     return pdf;
 }
 
-class ProgramPrintTest : public ::testing::Test {
+class ProgramPrintPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
@@ -186,6 +187,8 @@ protected:
         printed = fs::path(cwd) / (title + ".pdf");
         fs::remove(printed);
 
+        // Windows of other programs on the display may lie over the panel.
+        ASSERT_TRUE(runTool({"xdotool", "windowraise", panel}));
         // The printer list's first row is the file printer: no other printer is set up here.
         ASSERT_TRUE(runTool({"xdotool", "mousemove", "--window", panel, "85", "91", "click", "1"}));
         std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -226,7 +229,10 @@ protected:
     fs::path printed;
 };
 
-TEST_F(ProgramPrintTest, AWholePagePrintsToAFileWithItsText) {
+// The slides need no panel, and nothing of the display.
+class ProgramSlidesPdfTest : public ProgramPrintPanelTest {};
+
+TEST_F(ProgramPrintPanelTest, AWholePagePrintsToAFileWithItsText) {
     auto panel = openPanel("page", "Whole page");
     ASSERT_TRUE(panel) << "no print panel";
     ASSERT_NO_FATAL_FAILURE(printToFile(*panel, "Whole page"));
@@ -243,7 +249,7 @@ TEST_F(ProgramPrintTest, AWholePagePrintsToAFileWithItsText) {
     EXPECT_PRED2(near, page->at(0.5, 0.3), (Rgb{220, 0, 0}));
 }
 
-TEST_F(ProgramPrintTest, ALayoutOfTwoSlicesPrintsOnePagePerSlice) {
+TEST_F(ProgramPrintPanelTest, ALayoutOfTwoSlicesPrintsOnePagePerSlice) {
     auto panel = openPanel("layout", "Two slices");
     ASSERT_TRUE(panel) << "no print panel";
     ASSERT_NO_FATAL_FAILURE(printToFile(*panel, "Two slices"));
@@ -273,7 +279,7 @@ TEST_F(ProgramPrintTest, ALayoutOfTwoSlicesPrintsOnePagePerSlice) {
     }
 }
 
-TEST_F(ProgramPrintTest, APdfWithATurnedPagePrintsThatPageTurned) {
+TEST_F(ProgramPrintPanelTest, APdfWithATurnedPagePrintsThatPageTurned) {
     ASSERT_TRUE(writeFileAtomically(sandbox.www() / "desktop" / "rotated.pdf", rotatedPdf()).ok());
     auto panel = openPanel("pdf", "Turned");
     ASSERT_TRUE(panel) << "no print panel";
@@ -294,7 +300,7 @@ TEST_F(ProgramPrintTest, APdfWithATurnedPagePrintsThatPageTurned) {
     EXPECT_PRED2(near, second->at(0.5, 0.5), (Rgb{0, 0, 255}));
 }
 
-TEST_F(ProgramPrintTest, ThreeColouredSlidesComeBackAsAPdfOfThreePages) {
+TEST_F(ProgramSlidesPdfTest, ThreeColouredSlidesComeBackAsAPdfOfThreePages) {
     fs::copy_file(sandbox.www() / "desktop" / "slides.html",
                   sandbox.www() / "slides" / "index.html", fs::copy_options::overwrite_existing);
     ASSERT_TRUE(sandbox.restoreWindowOn("slides/index.html"));
