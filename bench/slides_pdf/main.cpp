@@ -155,6 +155,8 @@ int main() {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
+        std::fprintf(stderr, "run %d: page %.0f ms, %d pictures %.0f ms, one %.0f ms\n", run + 1,
+                     *pageMs, kSlides, *bareMs, *onceMs);
         page.push_back(*pageMs);
         bare.push_back(*bareMs);
         once.push_back(*onceMs);
