@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchContext.h"
 #include "content/LocalScheme.h"
 #include "core/Json.h"
 #include "core/Paths.h"
@@ -192,25 +193,13 @@ void printRatio(const char* name, const Stats& over, const Stats& under) {
 }  // namespace
 
 int main() {
-    // The engine keeps IndexedDB and its caches under the XDG folders: private ones for the run.
-    const fs::path folder = vx::makePrivateTempDir("vx-bench-bridge-");
-    setenv("XDG_DATA_HOME", (folder / "engine-data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (folder / "engine-cache").c_str(), 1);
-
-    vx::GtkPlatform platform("com.corbanix.vxoffice.bench", false);
+    vx::bench::BenchContext bench("vx-bench-bridge-", VX_BENCH_WWW);
+    auto& platform = bench.platform;
+    auto& context = bench.context;
     if (!platform.startWithoutApplication()) {
         std::fprintf(stderr, "no X display: run under xvfb-run -a\n");
         return 1;
     }
-    vx::Paths paths;
-    paths.dataRoot = folder / "data" / "VXOffice";
-    paths.configDir = folder / "config";
-    paths.stateDir = folder / "state";
-    paths.www = VX_BENCH_WWW;
-    paths.tempDir = folder / "tmp";
-    fs::create_directories(paths.tempDir);
-    vx::Settings settings(paths.configDir / "settings.json");
-    vx::AppContext context{platform, paths, settings};
 
     auto host = vx::WebViewController::create(context, std::nullopt);
     host->loadView();
@@ -250,9 +239,6 @@ int main() {
     auto probeResult = resultOf(platform, *probing.host->webView());
     busy = {};
     probing = {};
-
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 
     for (const auto* result : {&samples, &echo, &loadResult, &probeResult}) {
         if (!finished(*result)) return 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "app/AppDelegate.h"
 #include "app/AudiencePresenter.h"
 #include "app/RestorationStore.h"
@@ -16,10 +17,14 @@
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "platform/gtk/GtkMenuBar.h"
+#include "platform/gtk/GtkPdfEngine.h"
 #include "platform/gtk/GtkPlatform.h"
+#include "platform/gtk/GtkPrinting.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "platform/speech/PulseSpeechRecognizer.h"
 #include "services/OrbBridge.h"
+#include "services/PrintService.h"
+#include "services/SlidesPdf.h"
 #include "webhost/AppContext.h"
 
 namespace {
@@ -79,6 +84,12 @@ int main(int argc, char** argv) {
     vx::EspeakSynthesizer synthesizer;
     vx::OrbBridge orb(context, recognizer, synthesizer);
     orb.install(context.pageServices);
+    auto pdf = std::make_shared<vx::GtkPdfEngine>();
+    vx::PrintService printing(platform, std::make_shared<vx::GtkPrinting>(platform.mainQueue()),
+                              pdf);
+    printing.install(context.pageServices);
+    vx::SlidesPdf slides(platform, pdf, vx::kProgramName);
+    slides.install(context.pageServices);
     int status = runWindows(platform, context, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets
     // to keep its work safe.

@@ -9,6 +9,7 @@
 #include "core/Json.h"
 #include "core/Reply.h"
 #include "core/Result.h"
+#include "platform/PagePicture.h"
 #include "platform/SchemeTask.h"
 
 namespace vx {
@@ -86,6 +87,8 @@ struct WebViewConfiguration {
 // or the engine's error text.
 using ScriptResult = Result<std::optional<Json>>;
 using ScriptCompletion = std::function<void(ScriptResult result)>;
+// A picture of the whole document, or the engine's error text.
+using PictureCompletion = std::function<void(Result<std::shared_ptr<const PagePicture>> result)>;
 
 class WebView {
 public:
@@ -100,6 +103,9 @@ public:
     // `done` runs on the main thread, and not at all once the web view is gone.
     virtual void evaluate(const std::string& script, const std::string& world = {},
                           ScriptCompletion done = nullptr) = 0;
+    // Takes a picture of the whole document, scrolled or not, at the screen's scale. `done` runs
+    // on the main thread, and not at all once the web view is gone.
+    virtual void snapshotDocument(PictureCompletion done) = 0;
 };
 
 }  // namespace vx

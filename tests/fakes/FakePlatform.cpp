@@ -22,6 +22,9 @@ public:
                   ScriptCompletion done) override {
         fake_->evaluate(script, world, std::move(done));
     }
+    void snapshotDocument(PictureCompletion done) override {
+        fake_->snapshotDocument(std::move(done));
+    }
 
 private:
     std::shared_ptr<FakeWebView> fake_;

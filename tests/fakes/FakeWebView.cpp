@@ -17,6 +17,18 @@ void FakeWebView::evaluate(const std::string& script, const std::string& world,
     scripts_.push_back(Script{script, world, std::move(done)});
 }
 
+void FakeWebView::snapshotDocument(PictureCompletion done) {
+    snapshots_.push_back(std::move(done));
+}
+
+bool FakeWebView::answerSnapshot(Result<std::shared_ptr<const PagePicture>> result) {
+    if (snapshots_.empty()) return false;
+    auto done = std::move(snapshots_.front());
+    snapshots_.erase(snapshots_.begin());
+    if (done) done(std::move(result));
+    return true;
+}
+
 std::vector<std::string> FakeWebView::scriptSources() const {
     std::vector<std::string> sources;
     for (const auto& script : scripts_) sources.push_back(script.source);

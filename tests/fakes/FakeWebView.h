@@ -30,6 +30,8 @@ public:
     std::string url() const override { return url_; }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override;
+    // Held until the test answers it (answerSnapshot).
+    void snapshotDocument(PictureCompletion done) override;
 
     const WebViewConfiguration& configuration() const { return configuration_; }
     const std::vector<Load>& loads() const { return loads_; }
@@ -37,6 +39,10 @@ public:
     // The sources of the evaluated scripts, in order.
     std::vector<std::string> scriptSources() const;
     int reloads() const { return reloads_; }
+    // Snapshots asked for and not answered yet.
+    std::size_t pendingSnapshots() const { return snapshots_.size(); }
+    // Answers the oldest snapshot asked for; false when none waits.
+    bool answerSnapshot(Result<std::shared_ptr<const PagePicture>> result);
 
     // The URL a navigation would have reached (a load sets it too).
     void setUrl(std::string url) { url_ = std::move(url); }
@@ -56,6 +62,7 @@ private:
     WebViewConfiguration configuration_;
     std::vector<Load> loads_;
     std::vector<Script> scripts_;
+    std::vector<PictureCompletion> snapshots_;
     std::string url_;
     int reloads_ = 0;
     bool released_ = false;

@@ -6,6 +6,7 @@
 #include "core/ThreadCheck.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/GtkPagePicture.h"
 #include "platform/gtk/JscJson.h"
 #include "platform/gtk/SchemeRegistration.h"
 #include "platform/gtk/ScriptDialogAnswer.h"
@@ -155,6 +156,37 @@ struct GtkWebView::Signals {
     }
 };
 
+namespace {
+
+struct Snapshot {
+    std::weak_ptr<const bool> view;
+    PictureCompletion done;
+    double cssPerPixel;
+};
+
+void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Snapshot> snapshot(static_cast<Snapshot*>(data));
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GdkTexture) texture =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (snapshot->view.expired() || !snapshot->done) return;
+    guardGlibCallback("snapshot completion", [&] {
+        if (!texture) {
+            snapshot->done(Result<std::shared_ptr<const PagePicture>>::failure(
+                error ? error->message : "No picture of the page"));
+            return;
+        }
+        auto picture = GtkPagePicture::fromTexture(texture, snapshot->cssPerPixel);
+        if (!picture.ok()) {
+            snapshot->done(Result<std::shared_ptr<const PagePicture>>::failure(picture.error()));
+            return;
+        }
+        snapshot->done(Result<std::shared_ptr<const PagePicture>>::success(picture.value()));
+    });
+}
+
+}  // namespace
+
 GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue, WorkQueue& work)
     : configuration_(std::move(configuration)),
       queue_(queue),
@@ -234,6 +266,17 @@ void GtkWebView::evaluate(const std::string& script, const std::string& world,
                                         static_cast<gssize>(script.size()),
                                         world.empty() ? nullptr : world.c_str(), nullptr,
                                         evaluations_.get(), Signals::evaluated, evaluation);
+}
+
+void GtkWebView::snapshotDocument(PictureCompletion done) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    // The picture is at the screen's scale and the page's zoom; CSS pixels are neither.
+    const double pixelsPerCss = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get())) *
+                                webkit_web_view_get_zoom_level(view_.get());
+    auto* snapshot = new Snapshot{alive_, std::move(done), 1 / pixelsPerCss};
+    webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
+                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, evaluations_.get(), snapshotTaken,
+                                 snapshot);
 }
 
 GtkWidget* GtkWebView::widget() const {

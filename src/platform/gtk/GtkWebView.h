@@ -35,6 +35,7 @@ public:
     // `done` is not called once the web view is gone.
     void evaluate(const std::string& script, const std::string& world = {},
                   ScriptCompletion done = nullptr) override;
+    void snapshotDocument(PictureCompletion done) override;
 
     GtkWidget* widget() const;
     bool isLoading() const;
