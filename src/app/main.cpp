@@ -17,7 +17,9 @@
 #include "core/Settings.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPlatform.h"
+#include "services/ExportService.h"
 #include "services/OrbSettings.h"
+#include "services/UpdateCheck.h"
 #include "webhost/AppContext.h"
 
 namespace {
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
     vx::addOrbSettingsAct(context.pageServices);
+    vx::addExportOps(context.pageServices);
+    vx::addUpdateCheck(context.pageServices, platform.httpClient());
     int status = runWindows(platform, context, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets
     // to keep its work safe.

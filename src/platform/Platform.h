@@ -8,7 +8,9 @@
 #include "core/WorkQueue.h"
 #include "platform/Dialogs.h"
 #include "platform/FilePicker.h"
+#include "platform/HttpClient.h"
 #include "platform/Logger.h"
+#include "platform/ShareSheet.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
@@ -34,6 +36,10 @@ public:
     // Message dialogs and the file chooser, shown over a window.
     virtual Dialogs& dialogs() = 0;
     virtual FilePicker& filePicker() = 0;
+    // Hands a file to another application the user picks.
+    virtual ShareSheet& shareSheet() = 0;
+    // Requests to servers on the network.
+    virtual HttpClient& httpClient() = 0;
 
     // Where components report: console lines and warnings.
     virtual Logger& logger() = 0;

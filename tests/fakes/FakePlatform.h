@@ -6,6 +6,8 @@
 
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeFilePicker.h"
+#include "fakes/FakeHttpClient.h"
+#include "fakes/FakeShareSheet.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/FakeWindow.h"
 #include "fakes/ManualClock.h"
@@ -32,6 +34,8 @@ public:
     void openURI(const std::string& uri) override { openedURIs_.push_back(uri); }
     Dialogs& dialogs() override { return dialogs_; }
     FilePicker& filePicker() override { return filePicker_; }
+    ShareSheet& shareSheet() override { return shareSheet_; }
+    HttpClient& httpClient() override { return httpClient_; }
     Logger& logger() override { return logger_; }
 
     ManualMainQueue& queue() { return queue_; }
@@ -44,6 +48,8 @@ public:
     }
     FakeDialogs& fakeDialogs() { return dialogs_; }
     FakeFilePicker& fakeFilePicker() { return filePicker_; }
+    FakeShareSheet& fakeShareSheet() { return shareSheet_; }
+    FakeHttpClient& fakeHttpClient() { return httpClient_; }
     RecordingLogger& recordingLogger() { return logger_; }
 
     // Every web view and window made, oldest first.
@@ -69,6 +75,8 @@ private:
     std::vector<std::string> openedURIs_;
     FakeDialogs dialogs_;
     FakeFilePicker filePicker_;
+    FakeShareSheet shareSheet_;
+    FakeHttpClient httpClient_;
     RecordingLogger logger_;
 };
 

@@ -13,6 +13,8 @@
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkDialogs.h"
 #include "platform/gtk/GtkFilePicker.h"
+#include "platform/gtk/GtkShareSheet.h"
+#include "platform/gtk/SoupHttpClient.h"
 
 typedef struct _GtkApplication GtkApplication;
 
@@ -44,6 +46,8 @@ public:
     void openURI(const std::string& uri) override;
     Dialogs& dialogs() override { return dialogs_; }
     FilePicker& filePicker() override { return filePicker_; }
+    ShareSheet& shareSheet() override { return shareSheet_; }
+    HttpClient& httpClient() override { return httpClient_; }
     Logger& logger() override { return logger_; }
 
     using OpenFiles = std::function<void(std::vector<std::string> paths)>;
@@ -72,6 +76,8 @@ private:
     ThreadPool pool_;
     GtkDialogs dialogs_{mainQueue_};
     GtkFilePicker filePicker_{mainQueue_};
+    GtkShareSheet shareSheet_{mainQueue_};
+    SoupHttpClient httpClient_{mainQueue_};
     GlibLogger logger_;
     GObjectPtr<GtkApplication> application_;
     std::function<void()> activate_;
