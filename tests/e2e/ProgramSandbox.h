@@ -14,6 +14,9 @@ namespace vx::e2e {
 // Polls `done` until it holds or `seconds` pass; returns done().
 bool waitUntil(const std::function<bool()>& done, double seconds);
 
+// Whether `program` is an executable in a folder of $PATH.
+bool onPath(const std::string& program);
+
 // A private installation of the program for one test: a link to the built program with a copy of
 // the test pages beside it (where it looks for its pages), its own HOME, XDG folders and temporary
 // root, and a session bus address that leads nowhere, so it never hands its start to another

@@ -84,8 +84,6 @@ void addFilter(GtkFileChooser* chooser, const FileFilter& filter, bool shownFirs
     if (shownFirst) gtk_file_chooser_set_filter(chooser, choice);
 }
 
-}  // namespace
-
 // Shows `chooser` over `owner` until it answers `done` or is dismissed; what dismisses it.
 FilePicker::Dismiss showChooser(GObjectPtr<GtkFileChooserNative> chooser, GtkWindow* owner,
                                 Chosen done) {
