@@ -115,13 +115,16 @@ protected:
         ProgramExportKeyboardFocusTest::SetUp();
         if (IsSkipped()) return;
         received = places / "received.docx";
-        // An application of the sandbox's own for documents: it copies what it is given where
-        // the test looks.
+        // An application of the sandbox's own for documents: a copy of cp that copies what it is
+        // given where the test looks.
+        receiver = places / "vx-test-receiver";
+        fs::copy_file("/bin/cp", receiver);
+        fs::permissions(receiver, fs::perms::owner_all);
         const fs::path applications = sandbox.dataHome() / "applications";
         fs::create_directories(applications);
         std::ofstream(applications / "vx-test-receiver.desktop")
             << "[Desktop Entry]\nType=Application\nName=VX Test Receiver\n"
-            << "Exec=cp %f " << received.string() << "\n"
+            << "Exec=" << receiver.string() << " %f " << received.string() << "\n"
             << "MimeType=" << kDocxType << ";\n";
         // The index the desktop looks applications up by, as the desktop's own tools write it.
         std::ofstream(applications / "mimeinfo.cache")
@@ -129,6 +132,7 @@ protected:
             << kDocxType << "=vx-test-receiver.desktop;\n";
     }
 
+    fs::path receiver;
     fs::path received;
 };
 
@@ -139,7 +143,7 @@ TEST_F(ProgramShareKeyboardFocusTest, TheChosenApplicationGetsTheFile) {
     waitUntil([] { return false; }, 2);
     screenshot("program-share-sheet.png");
 
-    ASSERT_NO_FATAL_FAILURE(press("Down"));
+    // The one application for the type comes chosen.
     ASSERT_NO_FATAL_FAILURE(press("Return"));
 
     const Json got = answers(1);
