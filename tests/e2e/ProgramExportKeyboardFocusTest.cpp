@@ -20,6 +20,7 @@
 #include "KvRecords.h"
 #include "PlatformFixture.h"
 #include "ProgramSandbox.h"
+#include "content/MimeTypes.h"
 #include "core/FileDescriptor.h"
 #include "core/Files.h"
 #include "core/PrivateTempDir.h"
@@ -32,8 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kPageTimeoutSeconds = 60;
-constexpr const char* kDocxType =
-    "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+// The type the desktop takes a document file for.
+const std::string kDocxType(mimeType("docx"));
 
 // Runs a tool from its argument vector and gives its exit status (-1 when it did not start).
 int runTool(std::vector<std::string> arguments) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <set>
 
 #include "core/Files.h"
@@ -22,6 +23,20 @@ mode_t modeOf(const fs::path& path) {
 
 class AtomicWriteTest : public ::testing::Test {
 protected:
+    // What `write` gives while no file may grow past 4 KiB, which stops root as well.
+    static Result<void> underFileSizeLimit(const std::function<Result<void>()>& write) {
+        rlimit saved{};
+        if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return Result<void>::failure("no limits");
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        const bool limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        Result<void> result = limited ? write() : Result<void>::failure("no limit set");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        return result;
+    }
+
     TempFolder folder;
     fs::path target = folder / "record.json";
 };
@@ -74,15 +89,8 @@ TEST_F(AtomicWriteTest, ReadOnlyFolderKeepsTheOldFile) {
 // A file-size limit makes the write itself fail part-way, for root as well.
 TEST_F(AtomicWriteTest, FailedWriteKeepsTheOldFileAndRemovesTheTemporaryOne) {
     ASSERT_TRUE(writeFileAtomically(target, "old").ok());
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Result<void> result = writeFileAtomically(target, std::string(100000, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const Result<void> result =
+        underFileSizeLimit([&] { return writeFileAtomically(target, std::string(100000, 'n')); });
 
     EXPECT_EQ(result.error(), "File too large");
     EXPECT_EQ(readWholeFile(target), "old");
@@ -148,15 +156,8 @@ TEST_F(AtomicWriteTest, ACopyThatFailsPartWayKeepsTheOldFileAndLeavesNoPart) {
     const fs::path source = folder / "large.bin";
     ASSERT_TRUE(writeFileAtomically(source, std::string(100000, 'n')).ok());
     ASSERT_TRUE(writeFileAtomically(target, "old").ok());
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Result<void> result = copyFileAtomically(source, target);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const Result<void> result =
+        underFileSizeLimit([&] { return copyFileAtomically(source, target); });
 
     EXPECT_EQ(result.error(), "File too large");
     EXPECT_EQ(readWholeFile(target), "old");

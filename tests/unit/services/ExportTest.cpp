@@ -14,20 +14,13 @@
 #include "fakes/FakeWindowScene.h"
 #include "fakes/ReplyCapture.h"
 #include "services/ExportService.h"
+#include "unit/core/TempFolder.h"
 #include "webhost/WebViewController.h"
 
 namespace vx::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 class ExportTest : public ContextFixture {
 protected:
@@ -94,7 +87,7 @@ TEST_P(StagedNameTest, TheFileLandsDirectlyInOutUnderItsSafeName) {
 
     ASSERT_TRUE(staged);
     EXPECT_EQ(*staged, outDir() / c.staged);
-    EXPECT_EQ(namesIn(outDir()), std::set<std::string>{c.staged});
+    EXPECT_EQ(TempFolder::namesIn(outDir()), std::set<std::string>{c.staged});
     EXPECT_EQ(readWholeFile(*staged), "bytes");
 }
 
@@ -123,7 +116,7 @@ TEST_F(ExportTest, APreparationLeavesOnlyItsOwnFileInOut) {
     ASSERT_TRUE(
         prepareExportFile(context_.paths.tempDir, file("two", "second.txt"), OfficeApp::doc));
 
-    EXPECT_EQ(namesIn(outDir()), std::set<std::string>{"second.txt"});
+    EXPECT_EQ(TempFolder::namesIn(outDir()), std::set<std::string>{"second.txt"});
 }
 
 struct BadBodyCase {
@@ -148,7 +141,7 @@ TEST_P(BadBodyTest, IsAnErrorAndLeavesOutAlone) {
         EXPECT_EQ(reply->answers, 1) << op;
     }
 
-    EXPECT_EQ(namesIn(outDir()), std::set<std::string>{"kept.txt"});
+    EXPECT_EQ(TempFolder::namesIn(outDir()), std::set<std::string>{"kept.txt"});
     EXPECT_EQ(readWholeFile(outDir() / "kept.txt"), "kept");
     EXPECT_TRUE(sheet().sheets().empty());
     EXPECT_TRUE(picker().saveRequests().empty());
@@ -179,7 +172,7 @@ TEST_F(ExportTest, AFailedWriteIsAnErrorWithOutEmptied) {
     const auto reply = send("save", file("new", std::string(300, 'n')));
 
     EXPECT_EQ(reply->error, kPrepareError);
-    EXPECT_TRUE(namesIn(outDir()).empty());
+    EXPECT_TRUE(TempFolder::namesIn(outDir()).empty());
     EXPECT_TRUE(picker().saveRequests().empty());
 }
 
@@ -277,7 +270,7 @@ TEST_F(ExportTest, AChosenPlaceGetsTheBytesAndThenSaved) {
 
     EXPECT_EQ(reply->value, "saved");
     EXPECT_EQ(readWholeFile(place), bytes);
-    EXPECT_EQ(namesIn(place.parent_path()), std::set<std::string>{"Plan (final).docx"});
+    EXPECT_EQ(TempFolder::namesIn(place.parent_path()), std::set<std::string>{"Plan (final).docx"});
 }
 
 TEST_F(ExportTest, ACancelAnswersTheEmptyText) {
@@ -378,7 +371,7 @@ TEST_P(FailedCopyTest, AnswersCouldNotSaveAndLeavesThePlaceWhole) {
     EXPECT_EQ(reply->answers, 1);
     EXPECT_EQ(readWholeFile(place), before);
     if (!fs::is_directory(place.parent_path())) return;
-    for (const auto& name : namesIn(place.parent_path())) {
+    for (const auto& name : TempFolder::namesIn(place.parent_path())) {
         EXPECT_FALSE(name.starts_with(".vxtmp-")) << name;
     }
 }
