@@ -46,10 +46,11 @@ protected:
         std::optional<Json> value;
         std::optional<std::string> error;
     };
-    std::shared_ptr<Answer> check(const std::string& folder) {
+    std::shared_ptr<Answer> check(const std::string& folder) { return checkAt(page(folder)); }
+    std::shared_ptr<Answer> checkAt(const std::string& downloadPage) {
         auto answer = std::make_shared<Answer>();
         UpdateCheck::check(
-            platform.httpClient(), "412", page(folder),
+            platform.httpClient(), "412", downloadPage,
             Reply([answer](std::optional<Json> value, std::optional<std::string> error) {
                 ++answer->count;
                 answer->value = std::move(value);
@@ -116,6 +117,14 @@ TEST_F(UpdateCheckServerTest, TwoCallsMakeTwoRequests) {
     ASSERT_TRUE(waitFor([&] { return first->count > 0 && second->count > 0; }));
     EXPECT_EQ(requests_["/object/latest-mac.json"], 2);
     EXPECT_EQ(first->value, second->value);
+}
+
+// A download page that makes no address with the manifest's name is answered too, later.
+TEST_F(UpdateCheckServerTest, AnAddressThatIsNoUrlGivesNoManifest) {
+    const auto answer = checkAt("no address at all/");
+    EXPECT_EQ(answer->count, 0);
+    ASSERT_TRUE(waitFor([&] { return answer->count > 0; }));
+    EXPECT_EQ(answer->value, expected(nullptr));
 }
 
 TEST_F(UpdateCheckServerTest, NoServerAtAllGivesNoManifest) {
