@@ -255,7 +255,7 @@ TEST_F(ExportTest, SaveOffersTheStagedNameOverTheWindow) {
 }
 
 TEST_F(ExportTest, AChosenPlaceGetsTheBytesAndThenSaved) {
-    const std::string bytes("PK\x03\x04\0\xff binary", 15);
+    const std::string bytes = std::string("PK\x03\x04", 4) + std::string(1, '\0') + "\xff binary";
     const auto reply = send("save", file(bytes, "Plan.docx"));
     const fs::path place = userPlace("Plan (final).docx");
 
