@@ -10,16 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "KvRecords.h"
 #include "PlatformFixture.h"
 #include "ProgramSandbox.h"
+#include "ProgramWindows.h"
 #include "content/MimeTypes.h"
 #include "core/FileDescriptor.h"
 #include "core/Files.h"
@@ -162,6 +165,44 @@ TEST_F(ProgramShareKeyboardFocusTest, EscapeDismissesTheSheet) {
 
     EXPECT_EQ(answers(1), Json::array({{{"index", 0}, {"value", "cancelled"}}}));
     EXPECT_FALSE(fs::exists(received));
+}
+
+// A window that goes while its sheet or chooser is up takes them along: the program ends as
+// usual, with no complaint from the toolkit. (A modal chooser keeps the desktop from closing its
+// window; quitting the program closes it.)
+TEST_F(ProgramShareKeyboardFocusTest, AWindowThatGoesTakesItsSheetOrChooserAlong) {
+    const struct {
+        const char* op;
+        bool closedByTheDesktop;  // else the program is asked to quit
+    } cases[] = {{"share", true}, {"share", false}, {"save", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + (c.closedByTheDesktop ? ", window closed" : ", quit"));
+        ProgramSandbox program;
+        fs::copy_file(program.www() / "desktop" / "export.html",
+                      program.www() / "doc" / "index.html", fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(program.restoreWindowOn("doc/index.html"));
+        const KvRecords kv(program.storeRoot());
+        ASSERT_TRUE(kv.put("plan", Json{{"calls", Json::array({{{"op", c.op}, {"text", "x"}}})}}));
+        const auto display = holdDisplay();
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(kv.waitFor("asked", kPageTimeoutSeconds));
+        waitUntil([] { return false; }, 2);
+        const auto windows = pageWindowsOf(program.pid());
+        ASSERT_EQ(windows.size(), 1u);
+
+        std::optional<int> status;
+        if (c.closedByTheDesktop) {
+            ASSERT_TRUE(closeAsTheDesktopDoes(windows.front()));
+            status = program.waitForEnd(kPageTimeoutSeconds);
+        } else {
+            status = program.stopWith(SIGTERM, kPageTimeoutSeconds);
+        }
+
+        ASSERT_TRUE(status) << "the program never ended";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        EXPECT_EQ(program.output().find("CRITICAL"), std::string::npos) << program.output();
+        EXPECT_EQ(program.output().find("Finalizing"), std::string::npos) << program.output();
+    }
 }
 
 // --- Save ---------------------------------------------------------------------------------------

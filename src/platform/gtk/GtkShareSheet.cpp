@@ -155,8 +155,14 @@ private:
     static void closed(GtkPopover*, gpointer self) {
         static_cast<Sharing*>(self)->answer(Result<bool>::success(false));
     }
-    static void ownerDestroyed(GtkWidget*, gpointer self) {
-        static_cast<Sharing*>(self)->answer(Result<bool>::success(false));
+    static void ownerDestroyed(GtkWidget*, gpointer data) {
+        auto* self = static_cast<Sharing*>(data);
+        // The popover leaves the page's view now: the view may go before the main queue runs.
+        if (gtk_widget_get_parent(self->popover_)) {
+            g_signal_handlers_disconnect_by_data(self->popover_, self);
+            gtk_widget_unparent(self->popover_);
+        }
+        self->answer(Result<bool>::success(false));
     }
 
     MainQueue& queue_;
