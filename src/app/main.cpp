@@ -22,9 +22,11 @@
 #include "platform/gtk/GtkPrinting.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "platform/speech/PulseSpeechRecognizer.h"
+#include "services/ExportService.h"
 #include "services/OrbBridge.h"
 #include "services/PrintService.h"
 #include "services/SlidesPdf.h"
+#include "services/UpdateCheck.h"
 #include "webhost/AppContext.h"
 
 namespace {
@@ -90,6 +92,8 @@ int main(int argc, char** argv) {
     printing.install(context.pageServices);
     vx::SlidesPdf slides(platform, pdf, vx::kProgramName);
     slides.install(context.pageServices);
+    vx::addExportOps(context.pageServices);
+    vx::addUpdateCheck(context.pageServices, platform.httpClient());
     int status = runWindows(platform, context, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets
     // to keep its work safe.

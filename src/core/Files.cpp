@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace vx {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".vxtmp-";
+constexpr const char* kNotRegularFile = "Not a regular file";
+// Copies go through one buffer of this size.
+constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
 
 std::string randomSuffix() {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -46,12 +50,19 @@ std::vector<fs::path> componentsOf(const fs::path& path) {
 }  // namespace
 
 Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes, int mode) {
+    return writeFileAtomically(
+        path, [bytes](const FileDescriptor& file) { return file.writeAll(bytes); }, mode);
+}
+
+Result<void> writeFileAtomically(const fs::path& path,
+                                 const std::function<Result<void>(const FileDescriptor&)>& fill,
+                                 int mode) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     fs::path temporary;
     FileDescriptor file = createTemporaryFile(folder, mode, temporary);
     if (!file.valid()) return Result<void>::failure(errnoText(errno));
 
-    Result<void> written = file.writeAll(bytes);
+    Result<void> written = fill(file);
     if (written.ok()) written = file.sync();
     const Result<void> closed = file.close();
     if (written.ok()) written = closed;
@@ -65,6 +76,33 @@ Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes, i
     }
     ::unlink(temporary.c_str());
     return written;
+}
+
+Result<void> copyFileAtomically(const fs::path& from, const fs::path& path, int mode) {
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer; on a regular file it changes
+    // nothing.
+    const FileDescriptor source = FileDescriptor::open(from, O_RDONLY | O_NONBLOCK);
+    if (!source.valid()) return Result<void>::failure(errnoText(errno));
+    struct stat attributes {};
+    if (::fstat(source.get(), &attributes) != 0) return Result<void>::failure(errnoText(errno));
+    if (S_ISDIR(attributes.st_mode)) return Result<void>::failure(errnoText(EISDIR));
+    if (!S_ISREG(attributes.st_mode)) return Result<void>::failure(kNotRegularFile);
+
+    return writeFileAtomically(
+        path,
+        [&source](const FileDescriptor& target) {
+            const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyPieceBytes);
+            for (;;) {
+                const ssize_t got = ::read(source.get(), buffer.get(), kCopyPieceBytes);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) return Result<void>::failure(errnoText(errno));
+                if (got == 0) return Result<void>::success();
+                const Result<void> written =
+                    target.writeAll({buffer.get(), static_cast<std::size_t>(got)});
+                if (!written.ok()) return written;
+            }
+        },
+        mode);
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,19 @@ namespace fs = std::filesystem;
 // The new file gets `mode` (less the umask). On failure the old file is untouched and no
 // temporary file is left behind; the error is the system's sentence for what went wrong.
 Result<void> writeFileAtomically(const fs::path& path, std::string_view bytes, int mode = 0666);
+
+class FileDescriptor;
+
+// The same, with the temporary file's content written by `fill`; a failure of `fill` ends the
+// write with its error and leaves the old file whole.
+Result<void> writeFileAtomically(const fs::path& path,
+                                 const std::function<Result<void>(const FileDescriptor&)>& fill,
+                                 int mode = 0666);
+
+// Copies the regular file `from` (or what a link there leads to) over `path` as
+// writeFileAtomically writes, piece by piece, so a file of any size costs little memory. Anything
+// but a regular file is refused without waiting on it ("Not a regular file", "Is a directory").
+Result<void> copyFileAtomically(const fs::path& from, const fs::path& path, int mode = 0666);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);

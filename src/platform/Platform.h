@@ -8,8 +8,10 @@
 #include "core/WorkQueue.h"
 #include "platform/Dialogs.h"
 #include "platform/FilePicker.h"
+#include "platform/HttpClient.h"
 #include "platform/Logger.h"
 #include "platform/Pasteboard.h"
+#include "platform/ShareSheet.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
@@ -37,6 +39,10 @@ public:
     virtual FilePicker& filePicker() = 0;
     // The clipboard and the paste command.
     virtual Pasteboard& pasteboard() = 0;
+    // Hands a file to another application the user picks.
+    virtual ShareSheet& shareSheet() = 0;
+    // Requests to servers on the network.
+    virtual HttpClient& httpClient() = 0;
 
     // Where components report: console lines and warnings.
     virtual Logger& logger() = 0;

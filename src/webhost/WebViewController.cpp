@@ -45,6 +45,9 @@ WebViewController::WebViewController(Token, AppContext& context, std::string sta
                                         context.platform.clock(), context.outstandingWork)) {}
 
 WebViewController::~WebViewController() {
+    // A save chooser still open goes with its window, as a cancel.
+    if (pickerReply_.pending()) pickerReply_.value(kSaveCancelledAnswer);
+    if (dismissExportPicker_) dismissExportPicker_();
     // The page goes first, so that what its store still owes it is dropped, not answered into a
     // page on its way out.
     webView_.reset();

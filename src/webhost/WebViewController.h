@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "content/OfficeApp.h"
 #include "core/Json.h"
 #include "core/Reply.h"
+#include "platform/FilePicker.h"
+#include "platform/ShareSheet.h"
 #include "platform/WebView.h"
 #include "webhost/StatusBarStyle.h"
 #include "webhost/UserActivity.h"
@@ -155,6 +158,27 @@ public:
     // True while a page panel or the file chooser is up over this window.
     bool isPresenting() const { return openPickerShown_ || panelsShown_ > 0; }
 
+    // --- Export and share (WebViewControllerExport.cpp) ----------------------------------------
+    static constexpr const char* kSharedAnswer = "shared";
+    static constexpr const char* kShareCancelledAnswer = "cancelled";
+    static constexpr const char* kSavedAnswer = "saved";
+    // A save the user cancelled, or one a newer save took over.
+    static constexpr const char* kSaveCancelledAnswer = "";
+    static constexpr const char* kCouldNotSaveError = "Could not save: ";
+    static constexpr const char* kExportPickerTitle = "Save";
+    static constexpr ShareAnchor kShareAnchor{120, 24};
+
+    // Offers `file` to the applications that take it, over this window, and answers `reply`
+    // once: "shared", "cancelled" (also without a window), or the desktop's error.
+    void shareFile(const std::filesystem::path& file, Reply reply);
+    // Lets the user choose where `file` goes, suggesting its name, and copies it there. Answers
+    // "saved" once the copy is in place, the error "Could not save: " and why when it is not (what
+    // was at that place stays whole), or "" when the user cancels, the window goes, or a newer
+    // export takes over; that newer one takes this window's chooser away.
+    void exportFile(const std::filesystem::path& file, Reply reply);
+    // True while a save chooser of this window waits for the user.
+    bool isExporting() const { return pickerReply_.pending(); }
+
     // The live controller that shows the document `docKey` in a window that still has its scene.
     static std::shared_ptr<WebViewController> controller(const AppContext& context,
                                                          const std::string& docKey);
@@ -174,6 +198,9 @@ private:
     // After the copies of an import are made: records them and brings the target app's page up,
     // or shows the formats alert when nothing was copied for an app.
     void openCopiedFiles(std::optional<OfficeApp> targetApp, std::vector<Json> records);
+    // The save chooser `picker` answered.
+    void exportLocationChosen(std::uint64_t picker, const std::filesystem::path& file,
+                              std::optional<std::filesystem::path> chosen);
 
     AppContext& context_;
     std::optional<std::string> docId_;
@@ -189,6 +216,10 @@ private:
     bool pageLoaded_ = false;
     bool openPickerShown_ = false;
     int panelsShown_ = 0;
+    // The reply of the save chooser shown now, the chooser's number and what takes it away.
+    Reply pickerReply_;
+    std::uint64_t exportPicker_ = 0;
+    FilePicker::Dismiss dismissExportPicker_;
 };
 
 }  // namespace vx

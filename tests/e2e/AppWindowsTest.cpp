@@ -38,15 +38,6 @@ constexpr double kStartTimeoutSeconds = 60;
 constexpr const char* kBusName = "com.corbanix.vxoffice";
 constexpr const char* kActionsPath = "/com/corbanix/vxoffice";
 
-bool onPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
 struct Child {
     pid_t pid = -1;
     int output = -1;  // read end of its standard output, when captured

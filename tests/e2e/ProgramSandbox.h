@@ -20,6 +20,8 @@ bool waitUntil(const std::function<bool()>& done, double seconds);
 pid_t spawnTool(const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment, const std::filesystem::path& log,
                 int output = -1);
+// Whether `program` is an executable in a folder of $PATH.
+bool onPath(const std::string& program);
 
 // A private installation of the program for one test: a link to the built program with a copy of
 // the test pages beside it (where it looks for its pages), its own HOME, XDG folders and temporary

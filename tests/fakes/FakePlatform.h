@@ -6,7 +6,9 @@
 
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeFilePicker.h"
+#include "fakes/FakeHttpClient.h"
 #include "fakes/FakePasteboard.h"
+#include "fakes/FakeShareSheet.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/FakeWindow.h"
 #include "fakes/ManualClock.h"
@@ -34,6 +36,8 @@ public:
     Dialogs& dialogs() override { return dialogs_; }
     FilePicker& filePicker() override { return filePicker_; }
     Pasteboard& pasteboard() override { return pasteboard_; }
+    ShareSheet& shareSheet() override { return shareSheet_; }
+    HttpClient& httpClient() override { return httpClient_; }
     Logger& logger() override { return logger_; }
 
     ManualMainQueue& queue() { return queue_; }
@@ -47,6 +51,8 @@ public:
     FakeDialogs& fakeDialogs() { return dialogs_; }
     FakeFilePicker& fakeFilePicker() { return filePicker_; }
     FakePasteboard& fakePasteboard() { return pasteboard_; }
+    FakeShareSheet& fakeShareSheet() { return shareSheet_; }
+    FakeHttpClient& fakeHttpClient() { return httpClient_; }
     RecordingLogger& recordingLogger() { return logger_; }
 
     // Every web view and window made, oldest first.
@@ -73,6 +79,8 @@ private:
     FakeDialogs dialogs_;
     FakeFilePicker filePicker_;
     FakePasteboard pasteboard_;
+    FakeShareSheet shareSheet_;
+    FakeHttpClient httpClient_;
     RecordingLogger logger_;
 };
 

@@ -24,22 +24,30 @@ void deliver(Chosen done, std::vector<fs::path> paths) {
     });
 }
 
-// One chooser on screen, answered once: by the user, or with nothing when its window goes.
+// One chooser on screen, answered once: by the user, or with nothing when its window goes;
+// or taken away unanswered.
 struct Choosing {
     Chosen done;
     GObjectPtr<GtkFileChooserNative> chooser;
     GtkWindow* owner = nullptr;
     gulong ownerGone = 0;
+    // Lives as long as this: a dismissal that comes after the answer finds it gone.
+    std::shared_ptr<int> alive = std::make_shared<int>();
 
     // Ends the chooser and frees this.
     void finish(std::vector<fs::path> paths) {
+        Chosen answer = end();
+        deliver(std::move(answer), std::move(paths));
+    }
+    void dismiss() { end(); }
+
+private:
+    Chosen end() {
         std::unique_ptr<Choosing> self(this);
         g_signal_handler_disconnect(owner, ownerGone);
         g_signal_handlers_disconnect_by_data(chooser.get(), this);
         gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser.get()));
-        Chosen answer = std::move(done);
-        self.reset();
-        deliver(std::move(answer), std::move(paths));
+        return std::move(done);
     }
 };
 
@@ -76,13 +84,30 @@ void addFilter(GtkFileChooser* chooser, const FileFilter& filter, bool shownFirs
     if (shownFirst) gtk_file_chooser_set_filter(chooser, choice);
 }
 
+// Shows `chooser` over `owner` until it answers `done` or is dismissed; what dismisses it.
+FilePicker::Dismiss showChooser(GObjectPtr<GtkFileChooserNative> chooser, GtkWindow* owner,
+                                Chosen done) {
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
+    auto* choosing = new Choosing{std::move(done), chooser, owner};
+    choosing->ownerGone = g_signal_connect(owner, "destroy", G_CALLBACK(ownerDestroyed), choosing);
+    g_signal_connect(chooser.get(), "response", G_CALLBACK(responded), choosing);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+    return [choosing, alive = std::weak_ptr<int>(choosing->alive)] {
+        if (!alive.expired()) choosing->dismiss();
+    };
+}
+
+GtkWindow* ownerOf(Window& parent) {
+    auto* desktopWindow = dynamic_cast<GtkDesktopWindow*>(&parent);
+    return desktopWindow ? desktopWindow->gtkWindow() : nullptr;
+}
+
 }  // namespace
 
 void GtkFilePicker::chooseFilesToOpen(Window& parent, const std::string& title,
                                       std::vector<FileFilter> filters, Chosen done) {
     VX_MAIN_THREAD_ONLY(queue_);
-    auto* desktopWindow = dynamic_cast<GtkDesktopWindow*>(&parent);
-    GtkWindow* owner = desktopWindow ? desktopWindow->gtkWindow() : nullptr;
+    GtkWindow* owner = ownerOf(parent);
     if (!owner) {
         deliver(std::move(done), {});
         return;
@@ -93,12 +118,27 @@ void GtkFilePicker::chooseFilesToOpen(Window& parent, const std::string& title,
     auto* fileChooser = GTK_FILE_CHOOSER(chooser.get());
     gtk_file_chooser_set_select_multiple(fileChooser, TRUE);
     for (std::size_t i = 0; i < filters.size(); ++i) addFilter(fileChooser, filters[i], i == 0);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser.get()), TRUE);
+    showChooser(std::move(chooser), owner, std::move(done));
+}
 
-    auto* choosing = new Choosing{std::move(done), chooser, owner};
-    choosing->ownerGone = g_signal_connect(owner, "destroy", G_CALLBACK(ownerDestroyed), choosing);
-    g_signal_connect(chooser.get(), "response", G_CALLBACK(responded), choosing);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser.get()));
+FilePicker::Dismiss GtkFilePicker::chooseSaveLocation(
+    Window& parent, const std::string& title, const std::string& suggestedName,
+    std::function<void(std::optional<fs::path>)> done) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    Chosen answer = [done = std::move(done)](std::vector<fs::path> paths) {
+        if (done) done(paths.empty() ? std::nullopt : std::optional<fs::path>(paths.front()));
+    };
+    GtkWindow* owner = ownerOf(parent);
+    if (!owner) {
+        deliver(std::move(answer), {});
+        return [] {};
+    }
+
+    // GTK asks the user before a file that exists is replaced.
+    auto chooser = GObjectPtr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+        title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser.get()), suggestedName.c_str());
+    return showChooser(std::move(chooser), owner, std::move(answer));
 }
 
 }  // namespace vx

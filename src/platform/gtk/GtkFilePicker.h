@@ -14,6 +14,9 @@ public:
     void chooseFilesToOpen(Window& parent, const std::string& title,
                            std::vector<FileFilter> filters,
                            std::function<void(std::vector<std::filesystem::path>)> done) override;
+    Dismiss chooseSaveLocation(
+        Window& parent, const std::string& title, const std::string& suggestedName,
+        std::function<void(std::optional<std::filesystem::path>)> done) override;
 
 private:
     const MainQueue& queue_;

@@ -14,6 +14,8 @@
 #include "platform/gtk/GtkDialogs.h"
 #include "platform/gtk/GtkFilePicker.h"
 #include "platform/gtk/GtkPasteboard.h"
+#include "platform/gtk/GtkShareSheet.h"
+#include "platform/gtk/SoupHttpClient.h"
 
 typedef struct _GtkApplication GtkApplication;
 
@@ -46,6 +48,8 @@ public:
     Dialogs& dialogs() override { return dialogs_; }
     FilePicker& filePicker() override { return filePicker_; }
     Pasteboard& pasteboard() override { return pasteboard_; }
+    ShareSheet& shareSheet() override { return shareSheet_; }
+    HttpClient& httpClient() override { return httpClient_; }
     Logger& logger() override { return logger_; }
 
     using OpenFiles = std::function<void(std::vector<std::string> paths)>;
@@ -75,6 +79,8 @@ private:
     GtkDialogs dialogs_{mainQueue_};
     GtkFilePicker filePicker_{mainQueue_};
     GtkPasteboard pasteboard_;
+    GtkShareSheet shareSheet_{mainQueue_};
+    SoupHttpClient httpClient_{mainQueue_};
     GlibLogger logger_;
     GObjectPtr<GtkApplication> application_;
     std::function<void()> activate_;

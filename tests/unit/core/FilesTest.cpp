@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <set>
 
 #include "core/Files.h"
@@ -22,6 +23,20 @@ mode_t modeOf(const fs::path& path) {
 
 class AtomicWriteTest : public ::testing::Test {
 protected:
+    // What `write` gives while no file may grow past 4 KiB, which stops root as well.
+    static Result<void> underFileSizeLimit(const std::function<Result<void>()>& write) {
+        rlimit saved{};
+        if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return Result<void>::failure("no limits");
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        const bool limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        Result<void> result = limited ? write() : Result<void>::failure("no limit set");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        return result;
+    }
+
     TempFolder folder;
     fs::path target = folder / "record.json";
 };
@@ -74,15 +89,8 @@ TEST_F(AtomicWriteTest, ReadOnlyFolderKeepsTheOldFile) {
 // A file-size limit makes the write itself fail part-way, for root as well.
 TEST_F(AtomicWriteTest, FailedWriteKeepsTheOldFileAndRemovesTheTemporaryOne) {
     ASSERT_TRUE(writeFileAtomically(target, "old").ok());
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Result<void> result = writeFileAtomically(target, std::string(100000, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const Result<void> result =
+        underFileSizeLimit([&] { return writeFileAtomically(target, std::string(100000, 'n')); });
 
     EXPECT_EQ(result.error(), "File too large");
     EXPECT_EQ(readWholeFile(target), "old");
@@ -95,6 +103,66 @@ TEST_F(AtomicWriteTest, TargetThatIsAFolderIsRefusedAndLeavesNothing) {
     EXPECT_FALSE(writeFileAtomically(target, "x").ok());
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
+}
+
+// A copy goes through a buffer of 1 MiB: sizes around it, with every byte value.
+TEST_F(AtomicWriteTest, ACopyIsByteForByteAndReplacesTheOldFileWhole) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20, (std::size_t{3} << 20) + 17}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+        const fs::path source = folder / "source.bin";
+        ASSERT_TRUE(writeFileAtomically(source, bytes).ok());
+        ASSERT_TRUE(writeFileAtomically(target, "old").ok());
+
+        ASSERT_TRUE(copyFileAtomically(source, target).ok()) << size;
+
+        EXPECT_EQ(readWholeFile(target), bytes) << size;
+        EXPECT_EQ(readWholeFile(source), bytes) << size;
+        EXPECT_EQ(TempFolder::namesIn(folder.path()),
+                  (std::set<std::string>{"record.json", "source.bin"}));
+    }
+}
+
+TEST_F(AtomicWriteTest, ACopyOfAFileOntoItselfKeepsIt) {
+    ASSERT_TRUE(writeFileAtomically(target, "same").ok());
+    ASSERT_TRUE(copyFileAtomically(target, target).ok());
+    EXPECT_EQ(readWholeFile(target), "same");
+}
+
+// Nothing that is no regular file is read, so a FIFO never holds the copy up.
+TEST_F(AtomicWriteTest, ACopyOfAnythingButARegularFileIsRefusedAndKeepsTheOldFile) {
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_directory(folder / "dir");
+    fs::create_symlink(folder / "missing", folder / "dangling");
+    const struct {
+        const char* name;
+        const char* error;
+    } cases[] = {{"pipe", "Not a regular file"},
+                 {"dir", "Is a directory"},
+                 {"missing", "No such file or directory"},
+                 {"dangling", "No such file or directory"}};
+    ASSERT_TRUE(writeFileAtomically(target, "old").ok());
+    for (const auto& c : cases) {
+        EXPECT_EQ(copyFileAtomically(folder / c.name, target).error(), c.error) << c.name;
+        EXPECT_EQ(readWholeFile(target), "old") << c.name;
+    }
+    EXPECT_EQ(TempFolder::namesIn(folder.path()),
+              (std::set<std::string>{"record.json", "pipe", "dir", "dangling"}));
+}
+
+// A file-size limit makes the copy fail part-way, for root as well.
+TEST_F(AtomicWriteTest, ACopyThatFailsPartWayKeepsTheOldFileAndLeavesNoPart) {
+    const fs::path source = folder / "large.bin";
+    ASSERT_TRUE(writeFileAtomically(source, std::string(100000, 'n')).ok());
+    ASSERT_TRUE(writeFileAtomically(target, "old").ok());
+    const Result<void> result =
+        underFileSizeLimit([&] { return copyFileAtomically(source, target); });
+
+    EXPECT_EQ(result.error(), "File too large");
+    EXPECT_EQ(readWholeFile(target), "old");
+    EXPECT_EQ(TempFolder::namesIn(folder.path()),
+              (std::set<std::string>{"record.json", "large.bin"}));
 }
 
 TEST(ReadWholeFileTest, NothingForMissingFilesAndFolders) {
