@@ -43,8 +43,7 @@ struct PulseSpeechRecognizer::Capture {
     bool running = false;
     // Set on the main thread; results check it there.
     bool cancelled = false;
-    // Capture thread only.
-    // The decoder is shared with the other recordings of its model, one utterance at a time.
+    // Capture thread only. The decoder serves every recording of its model, one at a time.
     SpeechDecoder* decoder = nullptr;
     bool utteranceOpen = false;
 };

@@ -15,6 +15,7 @@
 struct pa_context;
 struct pa_stream;
 struct pa_threaded_mainloop;
+
 namespace vx {
 
 class SpeechDecoder;
