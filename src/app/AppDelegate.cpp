@@ -38,9 +38,11 @@ AppDelegate::AppDelegate(AppContext& context, SceneManager& scenes, MenuBar& men
     : context_(context), scenes_(scenes), menuBar_(menuBar) {
     scenes_.setOnScenesChanged([this] { validateMenu(); });
     context_.rebuildMenu = [this] { rebuildMenu(); };
+    context_.frontmostWebViewController = [this] { return frontWebViewController(); };
 }
 
 AppDelegate::~AppDelegate() {
+    context_.frontmostWebViewController = nullptr;
     context_.rebuildMenu = nullptr;
     scenes_.setOnScenesChanged(nullptr);
 }

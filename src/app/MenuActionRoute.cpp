@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/StandardMenus.h"
 #include "content/OfficeApp.h"
+#include "core/ScriptCall.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 
@@ -20,7 +21,7 @@ std::function<void(WebViewController&)> script(std::string source) {
 }
 
 std::function<void(WebViewController&)> pageCommand(const std::string& command) {
-    return script("window.vxCommand && window.vxCommand('" + command + "')");
+    return script(scriptCall(WebViewController::kCommandFunction, {command}));
 }
 
 std::function<void(WebViewController&)> key(char letter, bool shift = false) {
@@ -37,7 +38,7 @@ std::function<void(WebViewController&)> load(std::string path) {
 
 std::function<void(WebViewController&)> togglePanel(std::string kind) {
     return [kind = std::move(kind)](WebViewController& page) {
-        page.context().panels->handlePanel(page, Json{{"kind", kind}, {"show", "toggle"}});
+        page.handlePanel(Json{{"kind", kind}, {"show", "toggle"}});
     };
 }
 
@@ -48,6 +49,10 @@ void goHome(WebViewController& page) {
 
 void openBrowser(WebViewController& page) {
     page.openBrowser({}, std::nullopt, false);
+}
+
+void openOrbSettings(WebViewController& page) {
+    page.callWindowFunction("vxOrbOpenSettings", Json::object());
 }
 
 void presentOpenPicker(WebViewController& page) {
@@ -89,14 +94,13 @@ std::vector<MenuActionRoute> makeRoutes() {
         onFrontPage("menuRedo", key('z', true)),
         onFrontPage("menuSelectAll", key('a')),
         onFrontPage("menuFind", key('f')),
-        onOwnPage("menuOrb", script("window.vxOrb && window.vxOrb.command()")),
-        onOwnPage("menuListen", script("window.vxOrb && window.vxOrb.listen()")),
-        onOwnPage("menuNotes", script("window.vxOrb && window.vxOrb.run('my notes')")),
+        onOwnPage("menuOrb", script(scriptCall("vxOrb.command"))),
+        onOwnPage("menuListen", script(scriptCall("vxOrb.listen"))),
+        onOwnPage("menuNotes", script(scriptCall("vxOrb.run", {"my notes"}))),
         onOwnPage("menuBrowser", openBrowser),
         onOwnPage("menuLibrary", load(appPagePath(OfficeApp::orb))),
         onOwnPage("menuVideos", load(appPagePath(OfficeApp::video))),
-        onOwnPage("menuOrbSettings",
-                  script("window.vxOrbOpenSettings && window.vxOrbOpenSettings({})")),
+        onOwnPage("menuOrbSettings", openOrbSettings),
         onOwnPage("menuAssistant", togglePanel("ai")),
         onOwnPage("menuSocial", togglePanel("social")),
         onOwnPage("menuWatch", togglePanel("watch")),

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/SceneDelegate.h"
 #include "core/ThreadCheck.h"
 #include "webhost/WebViewController.h"
 
@@ -30,6 +31,12 @@ void Scene::setUserActivity(UserActivity activity) {
 void Scene::activate() {
     VX_MAIN_THREAD_ONLY(queue_);
     window_->present();
+}
+
+void Scene::toggleFullScreen() {
+    VX_MAIN_THREAD_ONLY(queue_);
+    if (auto* delegate = dynamic_cast<SceneDelegate*>(delegate_.get()))
+        delegate->toggleFullScreen();
 }
 
 void Scene::setRootController(std::shared_ptr<WebViewController> controller) {

@@ -40,6 +40,8 @@ public:
     void activate() override;
     Window& window() override { return *window_; }
     const Window& window() const { return *window_; }
+    // The scene delegate's own full screen; nothing for a scene of another delegate.
+    void toggleFullScreen() override;
 
     // The controller shown in the window; none for an audience or external-display window.
     const std::shared_ptr<WebViewController>& rootController() const { return rootController_; }

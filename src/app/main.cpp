@@ -17,7 +17,9 @@
 #include "core/Settings.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPlatform.h"
-#include "services/OrbSettings.h"
+#include "platform/speech/EspeakSynthesizer.h"
+#include "platform/speech/PulseSpeechRecognizer.h"
+#include "services/OrbBridge.h"
 #include "webhost/AppContext.h"
 
 namespace {
@@ -71,7 +73,12 @@ int main(int argc, char** argv) {
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
-    vx::addOrbSettingsAct(context.pageServices);
+    // The recognizer outlives every recognition the Orb's listening holds; the Orb outlives the
+    // windows whose pages it serves.
+    vx::PulseSpeechRecognizer recognizer(platform.mainQueue());
+    vx::EspeakSynthesizer synthesizer;
+    vx::OrbBridge orb(context, recognizer, synthesizer);
+    orb.install(context.pageServices);
     int status = runWindows(platform, context, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets
     // to keep its work safe.

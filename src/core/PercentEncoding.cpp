@@ -82,4 +82,22 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
+std::optional<std::string> percentDecodeUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        auto high = i + 1 < text.size() ? hexValue(text[i + 1]) : std::nullopt;
+        auto low = i + 2 < text.size() ? hexValue(text[i + 2]) : std::nullopt;
+        if (!high || !low) return std::nullopt;
+        out += static_cast<char>((*high << 4) | *low);
+        i += 2;
+    }
+    if (!isValidUtf8(out)) return std::nullopt;
+    return out;
+}
+
 }  // namespace vx

@@ -17,4 +17,8 @@ std::optional<std::string> percentEncodeRecordKey(std::string_view utf8);
 // Decodes %XX escapes; malformed escapes are kept as they stand.
 std::string percentDecode(std::string_view text);
 
+// Decodes %XX escapes as a URL's text: nothing for a "%" not followed by two hex digits, or when
+// the decoded bytes are not valid UTF-8.
+std::optional<std::string> percentDecodeUtf8(std::string_view text);
+
 }  // namespace vx

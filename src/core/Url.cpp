@@ -152,4 +152,38 @@ std::vector<std::pair<std::string, std::optional<std::string>>> Url::queryItems(
     return items;
 }
 
+namespace {
+
+// 127.x.y.z written as four decimal numbers of at most 255.
+bool isLoopbackIPv4(std::string_view host) {
+    if (!host.starts_with("127.")) return false;
+    int parts = 0;
+    while (true) {
+        const auto dot = host.find('.');
+        const auto part = host.substr(0, dot);
+        if (part.empty() || part.size() > 3) return false;
+        int value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 255) return false;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        host.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+}  // namespace
+
+bool isSiteAddress(std::string_view text) {
+    const auto url = Url::parse(text);
+    if (!url || url->host.empty() || url->userinfo) return false;
+    if (url->scheme == "https") return true;
+    if (url->scheme != "http") return false;
+    const auto host = asciiLower(url->host);
+    return host == "localhost" || host == "[::1]" || isLoopbackIPv4(host);
+}
+
 }  // namespace vx

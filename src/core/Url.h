@@ -32,4 +32,8 @@ struct Url {
     std::vector<std::pair<std::string, std::optional<std::string>>> queryItems() const;
 };
 
+// Whether `text` may be the address of an outside site the program shows: https, or http on a
+// loopback host (127.0.0.0/8, "localhost", [::1]), with a host and no user info.
+bool isSiteAddress(std::string_view text);
+
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FilePicker.h"
 #include "platform/Logger.h"
+#include "platform/Pasteboard.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
@@ -34,6 +35,8 @@ public:
     // Message dialogs and the file chooser, shown over a window.
     virtual Dialogs& dialogs() = 0;
     virtual FilePicker& filePicker() = 0;
+    // The clipboard and the paste command.
+    virtual Pasteboard& pasteboard() = 0;
 
     // Where components report: console lines and warnings.
     virtual Logger& logger() = 0;

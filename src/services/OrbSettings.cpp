@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Graphemes.h"
-#include "core/PageScripts.h"
+#include "core/ScriptCall.h"
 #include "core/Settings.h"
 #include "core/ThreadCheck.h"
 #include "core/Utf8.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::size_t kMaxChoiceCharacters = 39;
 constexpr std::size_t kMaxPinsCharacters = 19999;
-constexpr const char* kSettingsAct = "settings";
 
 struct KeyRule {
     const char* key;
@@ -81,7 +80,7 @@ Json storedOrbSettings(const Settings& settings) {
 
 // Hands `current` to the Orb of every page, and of every tab of every window's browser.
 void pushOrbSettings(AppContext& context, const Json& current) {
-    const auto script = composePageScript(page_scripts::kOrbApplySettings, {{"settings", current}});
+    const auto script = scriptCall(kOrbApplySettingsFunction, {current});
     for (const auto& controller : context.controllers.snapshot()) {
         controller->runScript(script);
         for (WebView* tab : context.browser->tabWebViews(*controller)) {
@@ -141,16 +140,6 @@ std::optional<std::string> orbLanguage(const Settings& settings) {
 
 std::optional<std::string> orbShortcutSetting(const Settings& settings) {
     return stringMember(orbSettings(settings), kOrbShortcutKey);
-}
-
-void addOrbSettingsAct(PageServices& services) {
-    services.orb = [others = std::move(services.orb)](BridgeCall call) {
-        if (stringMember(call.body, "act").value_or("") != kSettingsAct) {
-            others(std::move(call));
-            return;
-        }
-        call.reply.value(handleOrbSettings(call.controller.context(), call.body));
-    };
 }
 
 }  // namespace vx

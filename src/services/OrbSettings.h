@@ -8,7 +8,6 @@
 namespace vx {
 
 struct AppContext;
-struct PageServices;
 class Settings;
 
 // The Orb's user settings: one object in the settings under kOrbSettingsKey, so every window and
@@ -30,6 +29,8 @@ class Settings;
 inline constexpr const char* kOrbSettingsKey = "vx.orb.settings";
 inline constexpr const char* kOrbShortcutKey = "shortcut";
 inline constexpr const char* kOrbLanguageKey = "lang";
+// The page function that takes the whole settings object after any change.
+inline constexpr const char* kOrbApplySettingsFunction = "vxOrb.applySettings";
 
 // The defaults, each replaced by the stored value of the same key, whatever its type. A stored
 // value that is not an object counts as none. Read afresh on every call.
@@ -48,9 +49,5 @@ std::optional<std::string> orbLanguage(const Settings& settings);
 
 // The "shortcut" setting when it is a text.
 std::optional<std::string> orbShortcutSetting(const Settings& settings);
-
-// Serves the act "settings" of the op "orb"; the other acts go on to the handler that served the
-// op before.
-void addOrbSettingsAct(PageServices& services);
 
 }  // namespace vx

@@ -53,6 +53,9 @@ struct AppContext {
     WindowRequests* windows = nullptr;
     // Set by the application delegate: builds the main menu again (the Orb's key has changed).
     std::function<void()> rebuildMenu;
+    // Set by the application delegate: the controller that app-wide messages go to (the front
+    // window's); none without one.
+    std::function<std::shared_ptr<WebViewController>()> frontmostWebViewController;
 
     // What closed windows left to finish (their stores' writes); the program lets it end.
     OutstandingWork outstandingWork;

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "core/PercentEncoding.h"
+#include "core/ScriptCall.h"
 #include "core/Url.h"
 #include "webhost/AppContext.h"
 #include "webhost/DownloadPage.h"
@@ -76,8 +77,7 @@ void serveStatusBar(BridgeCall call) {
 void serveImmersive(BridgeCall call) {
     const bool on = boolMember(call.body, "on", false);
     call.controller.setImmersive(on);
-    call.controller.runScript(std::string("window.vxOrb && window.vxOrb.setHidden(") +
-                              (on ? "true" : "false") + ")");
+    call.controller.runScript(scriptCall("vxOrb.setHidden", {on}));
     call.reply.value("ok");
 }
 

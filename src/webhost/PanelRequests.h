@@ -13,6 +13,11 @@ public:
     virtual ~PanelRequests() = default;
     // `request` names the panel's "kind" and what to "show" ("toggle", ...).
     virtual void handlePanel(WebViewController& /*controller*/, const Json& /*request*/) {}
+    // The AI assistant's panel, with the same request keys.
+    virtual void showAssistant(WebViewController& /*controller*/, const Json& /*request*/) {}
+    // Brings the shown panels of the controller's window to the front, so they stay above a
+    // browser presented after them.
+    virtual void raisePanels(WebViewController& /*controller*/) {}
 };
 
 }  // namespace vx

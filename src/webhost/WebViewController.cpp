@@ -7,6 +7,7 @@
 #include "core/Json.h"
 #include "core/PageScripts.h"
 #include "core/PercentEncoding.h"
+#include "core/ScriptCall.h"
 #include "core/ThreadCheck.h"
 #include "shared/PageFullscreenScript.h"
 #include "webhost/AppContext.h"
@@ -132,7 +133,7 @@ void WebViewController::runScript(const std::string& script) {
 void WebViewController::newDocument(OfficeApp kind) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (currentApp() == kind) {
-        runScript(kNewCommandScript);
+        runScript(scriptCall(kCommandFunction, {"new"}));
         return;
     }
     auto path = appPagePath(kind) + "?new=1";
@@ -145,8 +146,7 @@ void WebViewController::newDocument(OfficeApp kind) {
 
 void WebViewController::sendKey(char key, bool shift) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
-    runScript(std::string("window.vxKey && window.vxKey('") + key + "', " +
-              (shift ? "true" : "false") + ")");
+    runScript(scriptCall("vxKey", {std::string(1, key), shift}));
 }
 
 UserActivity WebViewController::restorationActivity() const {
@@ -164,6 +164,43 @@ void WebViewController::openBrowser(const std::string& url, const std::optional<
                                     bool newTab) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     context_.browser->openBrowser(*this, url, query, newTab);
+}
+
+void WebViewController::handlePanel(const Json& request) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    context_.panels->handlePanel(*this, request);
+}
+
+void WebViewController::showAssistant(const Json& request) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    context_.panels->showAssistant(*this, request);
+}
+
+void WebViewController::raisePanels() {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    context_.panels->raisePanels(*this);
+}
+
+void WebViewController::callWindowFunction(std::string_view name, const Json& argument) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    const auto script = scriptCall(name, {argument});
+    auto& browser = *context_.browser;
+    if (!browser.isShown(*this)) {
+        runScript(script);
+        return;
+    }
+    if (auto* tab = browser.currentTabWebView(*this)) {
+        tab->evaluate(script, BrowserOpener::kOrbWorld);
+    }
+}
+
+void WebViewController::sendVoiceEvent(const Json& event) {
+    runScript(scriptCall(kVoiceEventFunction, {event}));
+}
+
+Window* WebViewController::currentWindow() const {
+    auto scene = scene_.lock();
+    return scene ? &scene->window() : nullptr;
 }
 
 std::shared_ptr<WebViewController> WebViewController::controller(const AppContext& context,

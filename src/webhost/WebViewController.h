@@ -39,7 +39,8 @@ public:
     // Time the editor gets to save what it holds before the page goes away.
     static constexpr double kKeepSafeDelaySeconds = 0.35;
     static constexpr const char* kKeepSafeScript = "window.__vxKeepSafe && window.__vxKeepSafe()";
-    static constexpr const char* kNewCommandScript = "window.vxCommand && window.vxCommand('new')";
+    // The page function of the menu's page commands ("new", "save", ...).
+    static constexpr const char* kCommandFunction = "vxCommand";
     static constexpr const char* kBadMessageError = "Bad message";
     static constexpr const char* kUnknownCallError = "Unknown call: ";
 
@@ -104,6 +105,21 @@ public:
     // --- Services of other parts, reached through the context ---------------------------------
     // Opens `url` (or searches for `query`) in this window's in-app browser.
     void openBrowser(const std::string& url, const std::optional<std::string>& query, bool newTab);
+    // The floating panels of this window: a panel request, and the AI assistant's panel.
+    void handlePanel(const Json& request);
+    void showAssistant(const Json& request);
+    // Brings the shown floating panels above a browser presented after them.
+    void raisePanels();
+
+    // --- Calling page functions ---------------------------------------------------------------
+    static constexpr const char* kVoiceEventFunction = "vxOrbVoice";
+    // Calls the page function `name` with `argument`: in the Orb's world of the browser's current
+    // tab while the browser is shown (nothing when it has no tab), else in this page.
+    void callWindowFunction(std::string_view name, const Json& argument);
+    // Hands one event of a listening to the page's vxOrbVoice.
+    void sendVoiceEvent(const Json& event);
+    // The desktop window this controller is shown in; none once its scene is gone.
+    Window* currentWindow() const;
 
     // --- Navigation policy and page panels (WebViewControllerNavigation.cpp) -----------------
     NavigationPolicy decidePolicy(const NavigationAction& action) override;

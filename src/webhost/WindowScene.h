@@ -20,6 +20,8 @@ public:
     virtual void activate() = 0;
     // The desktop window the controller's page is shown in; dialogs and pickers open over it.
     virtual Window& window() = 0;
+    // Enters or leaves the application's own full screen for this window.
+    virtual void toggleFullScreen() = 0;
 };
 
 }  // namespace vx

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,34 +54,17 @@ struct Child {
 
 // Starts a program from its argument vector with `environment`; its standard output goes to a
 // pipe (captureOutput) or to `log`, its standard error to `log`.
-Child spawnProgram(std::vector<std::string> arguments, const std::vector<std::string>& environment,
-                   const fs::path& log, bool captureOutput) {
+Child spawnProgram(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, const fs::path& log,
+                   bool captureOutput) {
     Child child;
     int pipeEnds[2] = {-1, -1};
     if (captureOutput && pipe2(pipeEnds, O_CLOEXEC) != 0) return child;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (captureOutput) {
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    }
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopy = environment;
-    std::vector<char*> envp;
-    for (auto& entry : envCopy) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    int spawned = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    child.pid = spawnTool(arguments, environment, log, pipeEnds[1]);
     if (captureOutput) {
         close(pipeEnds[1]);
         child.output = pipeEnds[0];
     }
-    if (spawned != 0) child.pid = -1;
     return child;
 }
 

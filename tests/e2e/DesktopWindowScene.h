@@ -18,12 +18,15 @@ public:
     void setUserActivity(UserActivity activity) override { activity_ = std::move(activity); }
     void activate() override { window_.present(); }
     Window& window() override { return window_; }
+    void toggleFullScreen() override { ++fullScreenToggles_; }
 
     const std::optional<UserActivity>& activity() const { return activity_; }
+    int fullScreenToggles() const { return fullScreenToggles_; }
 
 private:
     GtkDesktopWindow& window_;
     std::optional<UserActivity> activity_;
+    int fullScreenToggles_ = 0;
 };
 
 }  // namespace vx::e2e

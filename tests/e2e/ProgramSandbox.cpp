@@ -39,6 +39,33 @@ bool isReplacedVariable(const char* entry) {
 
 }  // namespace
 
+pid_t spawnTool(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, const std::filesystem::path& log,
+                int output) {
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
 bool waitUntil(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
@@ -66,6 +93,10 @@ ProgramSandbox::ProgramSandbox() {
 
 ProgramSandbox::~ProgramSandbox() {
     while (!pids_.empty()) killWith(SIGKILL);
+    if (bus_ > 0) {
+        ::kill(bus_, SIGTERM);
+        ::waitpid(bus_, nullptr, 0);
+    }
     std::error_code ignored;
     fs::remove_all(root_, ignored);
 }
@@ -102,7 +133,7 @@ bool ProgramSandbox::restoreWindowsOn(const std::vector<std::string>& paths) con
     return RestorationStore(stateDir()).save(sessions).ok();
 }
 
-bool ProgramSandbox::start(const std::vector<std::string>& arguments) {
+std::vector<std::string> ProgramSandbox::environment() const {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         if (!isReplacedVariable(*entry)) environment.emplace_back(*entry);
@@ -114,29 +145,17 @@ bool ProgramSandbox::start(const std::vector<std::string>& arguments) {
     environment.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
     environment.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
     environment.push_back("TMPDIR=" + tempRoot().string());
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" +
-                          (root_ / "run" / "no-bus").string());
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    environment.push_back(
+        "DBUS_SESSION_BUS_ADDRESS=" +
+        (busAddress_.empty() ? "unix:path=" + (root_ / "run" / "no-bus").string() : busAddress_));
+    return environment;
+}
 
-    std::string program = (root_ / "bin" / "vxoffice").string();
-    std::string log = (root_ / "output.log").string();
-    std::vector<std::string> words{program};
+bool ProgramSandbox::start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{(root_ / "bin" / "vxoffice").string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid = -1;
-    int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0 || pid <= 0) return false;
+    const pid_t pid = spawnTool(words, environment(), root_ / "output.log");
+    if (pid <= 0) return false;
     pids_.push_back(pid);
     return true;
 }
@@ -171,6 +190,45 @@ std::optional<int> ProgramSandbox::stopWith(int signal, double seconds) {
 
 bool ProgramSandbox::running() {
     return !pids_.empty() && !waitForEnd(0);
+}
+
+bool ProgramSandbox::startSessionBus() {
+    if (bus_ > 0) return true;
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    bus_ = spawnTool({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, environment(),
+                     root_ / "output.log", ends[1]);
+    ::close(ends[1]);
+    std::string address;
+    char c = 0;
+    while (bus_ > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n') address += c;
+    ::close(ends[0]);
+    busAddress_ = address;
+    return bus_ > 0 && !address.empty();
+}
+
+std::optional<int> ProgramSandbox::runTool(const std::vector<std::string>& arguments,
+                                           double seconds) {
+    const pid_t pid = spawnTool(arguments, environment(), root_ / "output.log");
+    if (pid <= 0) return std::nullopt;
+    int status = 0;
+    if (!waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return std::nullopt;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ProgramSandbox::activateAction(const std::string& action, double seconds) {
+    return waitUntil(
+        [&] {
+            return runTool({"gdbus", "call", "--session", "--dest", "com.corbanix.vxoffice",
+                            "--object-path", "/com/corbanix/vxoffice", "--method",
+                            "org.gtk.Actions.Activate", action, "[]", "{}"},
+                           10) == 0;
+        },
+        seconds);
 }
 
 }  // namespace vx::e2e

@@ -14,6 +14,13 @@ namespace vx::e2e {
 // Polls `done` until it holds or `seconds` pass; returns done().
 bool waitUntil(const std::function<bool()>& done, double seconds);
 
+// Starts a program from its argument vector with `environment`, its standard input empty; its
+// standard output goes to `output` when that is a descriptor, else with its standard error to
+// `log`. Its pid, or -1 when it could not start.
+pid_t spawnTool(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, const std::filesystem::path& log,
+                int output = -1);
+
 // A private installation of the program for one test: a link to the built program with a copy of
 // the test pages beside it (where it looks for its pages), its own HOME, XDG folders and temporary
 // root, and a session bus address that leads nowhere, so it never hands its start to another
@@ -64,9 +71,23 @@ public:
     // Whether the instance started last has not ended yet.
     bool running();
 
+    // Gives the instances started from now on a session bus of their own, where the desktop's
+    // tools reach the program's actions; false when none could be started.
+    bool startSessionBus();
+    // Runs a desktop tool (xdotool, gdbus, import) from its argument vector, with the sandbox's
+    // session bus; its exit status, or none when it could not start or ran past `seconds`.
+    std::optional<int> runTool(const std::vector<std::string>& arguments, double seconds = 30);
+    // Chooses a menu command by its action, as the desktop's tools do over the session bus;
+    // retried until the program has claimed its name there.
+    bool activateAction(const std::string& action, double seconds);
+
 private:
+    std::vector<std::string> environment() const;
+
     std::filesystem::path root_;
     std::vector<pid_t> pids_;
+    pid_t bus_ = -1;
+    std::string busAddress_;
 };
 
 }  // namespace vx::e2e

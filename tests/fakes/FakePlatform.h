@@ -6,6 +6,7 @@
 
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeFilePicker.h"
+#include "fakes/FakePasteboard.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/FakeWindow.h"
 #include "fakes/ManualClock.h"
@@ -32,6 +33,7 @@ public:
     void openURI(const std::string& uri) override { openedURIs_.push_back(uri); }
     Dialogs& dialogs() override { return dialogs_; }
     FilePicker& filePicker() override { return filePicker_; }
+    Pasteboard& pasteboard() override { return pasteboard_; }
     Logger& logger() override { return logger_; }
 
     ManualMainQueue& queue() { return queue_; }
@@ -44,6 +46,7 @@ public:
     }
     FakeDialogs& fakeDialogs() { return dialogs_; }
     FakeFilePicker& fakeFilePicker() { return filePicker_; }
+    FakePasteboard& fakePasteboard() { return pasteboard_; }
     RecordingLogger& recordingLogger() { return logger_; }
 
     // Every web view and window made, oldest first.
@@ -69,6 +72,7 @@ private:
     std::vector<std::string> openedURIs_;
     FakeDialogs dialogs_;
     FakeFilePicker filePicker_;
+    FakePasteboard pasteboard_;
     RecordingLogger logger_;
 };
 

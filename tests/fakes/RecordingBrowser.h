@@ -8,7 +8,8 @@
 
 namespace vx::test {
 
-// The in-app browser openings that controllers asked for.
+// The in-app browser openings that controllers asked for. It counts as shown over its page while
+// `shown` is set (the test sets it; a dismissal clears it), with `currentTab` as its shown tab.
 class RecordingBrowser final : public BrowserOpener {
 public:
     struct Opening {
@@ -21,7 +22,21 @@ public:
                      const std::optional<std::string>& query, bool newTab) override {
         openings.push_back(Opening{&controller, url, query, newTab});
     }
+    bool isShown(WebViewController& /*controller*/) override { return shown; }
+    WebView* currentTabWebView(WebViewController& /*controller*/) override { return currentTab; }
+    void dismiss(WebViewController& /*controller*/) override {
+        ++dismissals;
+        shown = false;
+    }
+    void openOrFocus(WebViewController& /*controller*/, const std::string& url) override {
+        focusedUrls.push_back(url);
+    }
+
     std::vector<Opening> openings;
+    bool shown = false;
+    WebView* currentTab = nullptr;
+    int dismissals = 0;
+    std::vector<std::string> focusedUrls;
 };
 
 }  // namespace vx::test

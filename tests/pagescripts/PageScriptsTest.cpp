@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/PageScripts.h"
+#include "core/ScriptCall.h"
 #include "platform/gtk/FrameRelayScripts.h"
 #include "platform/gtk/GObjectPtr.h"
 
@@ -184,15 +185,26 @@ TEST_F(PageScriptTest, TheOrbGetsTheWholeSettingsObject) {
         "var window = globalThis; var received = [];"
         "window.vxOrb = {applySettings: function (s) { received.push(s); }};");
 
-    evaluate(composePageScript(page_scripts::kOrbApplySettings, {{"settings", settings}}));
+    evaluate(scriptCall("vxOrb.applySettings", {settings}));
 
     EXPECT_EQ(parseJson(evaluate("JSON.stringify(received)")), Json::array({settings}));
+}
+
+TEST_F(PageScriptTest, AScriptCallsArgumentsReadBackAsWritten) {
+    const Json value = {{"path", "a/b</script>"}, {"broken", std::string("x\xff")}, {"n", 1.5}};
+    evaluate("var window = globalThis; var got = null; window.take = function (v) { got = v; };");
+
+    evaluate(scriptCall("take", {value}));
+
+    auto expected = value;
+    expected["broken"] = "x\uFFFD";
+    EXPECT_EQ(parseJson(evaluate("JSON.stringify(got)")), expected);
 }
 
 TEST_F(PageScriptTest, APageWithoutTheOrbIgnoresItsSettings) {
     evaluate("var window = globalThis;");
     // evaluate fails the test on an exception.
-    evaluate(composePageScript(page_scripts::kOrbApplySettings, {{"settings", {{"face", "orb"}}}}));
+    evaluate(scriptCall("vxOrb.applySettings", {Json{{"face", "orb"}}}));
 }
 
 }  // namespace

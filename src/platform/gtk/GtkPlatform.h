@@ -13,6 +13,7 @@
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkDialogs.h"
 #include "platform/gtk/GtkFilePicker.h"
+#include "platform/gtk/GtkPasteboard.h"
 
 typedef struct _GtkApplication GtkApplication;
 
@@ -44,6 +45,7 @@ public:
     void openURI(const std::string& uri) override;
     Dialogs& dialogs() override { return dialogs_; }
     FilePicker& filePicker() override { return filePicker_; }
+    Pasteboard& pasteboard() override { return pasteboard_; }
     Logger& logger() override { return logger_; }
 
     using OpenFiles = std::function<void(std::vector<std::string> paths)>;
@@ -72,6 +74,7 @@ private:
     ThreadPool pool_;
     GtkDialogs dialogs_{mainQueue_};
     GtkFilePicker filePicker_{mainQueue_};
+    GtkPasteboard pasteboard_;
     GlibLogger logger_;
     GObjectPtr<GtkApplication> application_;
     std::function<void()> activate_;

@@ -58,6 +58,19 @@ TEST_F(AppDelegateTest, FrontControllerIsTheActiveWindowsPage) {
     EXPECT_EQ(app_.frontWebViewController(), first->rootController());
 }
 
+TEST_F(AppDelegateTest, TheContextAsksTheDelegateForTheFrontControllerWhileItLives) {
+    app_.applicationDidActivate();
+    auto first = scenes_.connectedScenes()[0];
+    auto second = openWindow("doc/index.html");
+    windowOf(*second).setActive(true);
+
+    ASSERT_TRUE(context_.frontmostWebViewController);
+    EXPECT_EQ(context_.frontmostWebViewController(), second->rootController());
+    windowOf(*second).setActive(false);
+    windowOf(*first).setActive(true);
+    EXPECT_EQ(context_.frontmostWebViewController(), first->rootController());
+}
+
 TEST_F(AppDelegateTest, WithNoActiveWindowTheFirstSceneIsInFront) {
     app_.applicationDidActivate();
     auto first = scenes_.connectedScenes()[0];

@@ -77,6 +77,16 @@ TEST_F(FullScreenTest, EnteringFillsTheScreenBelowTheBarAfterADelay) {
     EXPECT_EQ(window_->frameRequests(), std::vector<Rect>{(Rect{0, 30, 1440, 870})});
 }
 
+// What a page's controller reaches through its window scene, also when another window is active.
+TEST_F(FullScreenTest, TheScenesOwnToggleRunsItsDelegatesFullScreen) {
+    window_->setActive(false);
+
+    scene_->toggleFullScreen();
+    EXPECT_TRUE(delegate_->isFullScreen());
+    scene_->toggleFullScreen();
+    EXPECT_FALSE(delegate_->isFullScreen());
+}
+
 TEST_F(FullScreenTest, LeavingGoesBackToTheSavedFrame) {
     app_.perform("menuFullScreen");
     platform_.queue().advance(1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.h"
+#include "fakes/RecordingPanels.h"
 
 namespace vx::test {
 namespace {
@@ -49,24 +50,24 @@ TEST_P(PageScriptTest, RunsItsScriptOnceInTheActiveWindowsPage) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, PageScriptTest,
     ::testing::Values(
-        ScriptCase{"menuNew", "window.vxCommand && window.vxCommand('new')"},
-        ScriptCase{"menuSave", "window.vxCommand && window.vxCommand('save')"},
-        ScriptCase{"menuPrint", "window.vxCommand && window.vxCommand('print')"},
-        ScriptCase{"menuPresent", "window.vxCommand && window.vxCommand('present')"},
-        ScriptCase{"menuPresenter", "window.vxCommand && window.vxCommand('presenter')"},
-        ScriptCase{"menuBold", "window.vxKey && window.vxKey('b', false)"},
-        ScriptCase{"menuItalic", "window.vxKey && window.vxKey('i', false)"},
-        ScriptCase{"menuUnderline", "window.vxKey && window.vxKey('u', false)"},
-        ScriptCase{"menuUndo", "window.vxKey && window.vxKey('z', false)"},
-        ScriptCase{"menuRedo", "window.vxKey && window.vxKey('z', true)"},
-        ScriptCase{"menuSelectAll", "window.vxKey && window.vxKey('a', false)"},
-        ScriptCase{"menuFind", "window.vxKey && window.vxKey('f', false)"},
+        ScriptCase{"menuNew", "window.vxCommand && window.vxCommand(\"new\")"},
+        ScriptCase{"menuSave", "window.vxCommand && window.vxCommand(\"save\")"},
+        ScriptCase{"menuPrint", "window.vxCommand && window.vxCommand(\"print\")"},
+        ScriptCase{"menuPresent", "window.vxCommand && window.vxCommand(\"present\")"},
+        ScriptCase{"menuPresenter", "window.vxCommand && window.vxCommand(\"presenter\")"},
+        ScriptCase{"menuBold", "window.vxKey && window.vxKey(\"b\", false)"},
+        ScriptCase{"menuItalic", "window.vxKey && window.vxKey(\"i\", false)"},
+        ScriptCase{"menuUnderline", "window.vxKey && window.vxKey(\"u\", false)"},
+        ScriptCase{"menuUndo", "window.vxKey && window.vxKey(\"z\", false)"},
+        ScriptCase{"menuRedo", "window.vxKey && window.vxKey(\"z\", true)"},
+        ScriptCase{"menuSelectAll", "window.vxKey && window.vxKey(\"a\", false)"},
+        ScriptCase{"menuFind", "window.vxKey && window.vxKey(\"f\", false)"},
         ScriptCase{"menuOrb", "window.vxOrb && window.vxOrb.command()"},
         ScriptCase{"menuListen", "window.vxOrb && window.vxOrb.listen()"},
-        ScriptCase{"menuNotes", "window.vxOrb && window.vxOrb.run('my notes')"},
+        ScriptCase{"menuNotes", "window.vxOrb && window.vxOrb.run(\"my notes\")"},
         ScriptCase{"menuOrbSettings", "window.vxOrbOpenSettings && window.vxOrbOpenSettings({})"},
         // The page shows the spreadsheet app already, so a new spreadsheet is the page's command.
-        ScriptCase{"menuNewSheet", "window.vxCommand && window.vxCommand('new')"}),
+        ScriptCase{"menuNewSheet", "window.vxCommand && window.vxCommand(\"new\")"}),
     [](const auto& info) { return info.param.action; });
 
 struct LoadCase {
@@ -96,15 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"menuNewPdf", "vxoffice://app/pdf/index.html?new=1"}),
     [](const auto& info) { return info.param.action; });
 
-// Records the panel requests of the menu.
-class RecordingPanels final : public PanelRequests {
-public:
-    void handlePanel(WebViewController& controller, const Json& request) override {
-        requests.emplace_back(&controller, request);
-    }
-    std::vector<std::pair<WebViewController*, Json>> requests;
-};
-
 TEST_F(MenuRoutingTest, PanelActionsToggleTheirPanelOverTheActivePage) {
     auto panels = std::make_shared<RecordingPanels>();
     context_.panels = panels;
@@ -115,7 +107,8 @@ TEST_F(MenuRoutingTest, PanelActionsToggleTheirPanelOverTheActivePage) {
 
     ASSERT_EQ(panels->requests.size(), 4u);
     std::vector<std::string> kinds;
-    for (const auto& [controller, request] : panels->requests) {
+    for (const auto& [call, controller, request] : panels->requests) {
+        EXPECT_EQ(call, "panel");
         EXPECT_EQ(controller, second_->rootController().get());
         EXPECT_EQ(request["show"], "toggle");
         kinds.push_back(request["kind"]);
@@ -163,8 +156,8 @@ TEST_F(MenuRoutingTest, WithoutAnActiveWindowPageActionsGoToTheFirstWindow) {
 
     EXPECT_EQ(effects(*second_), secondBefore_);
     EXPECT_EQ(webViewOf(*first_).scriptSources(),
-              (std::vector<std::string>{"window.vxCommand && window.vxCommand('save')",
-                                        "window.vxKey && window.vxKey('b', false)"}));
+              (std::vector<std::string>{"window.vxCommand && window.vxCommand(\"save\")",
+                                        "window.vxKey && window.vxKey(\"b\", false)"}));
 }
 
 TEST_F(MenuRoutingTest, NewWindowOpensTheStartPageAskedForByTheFrontWindow) {

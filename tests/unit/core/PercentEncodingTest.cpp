@@ -88,5 +88,25 @@ TEST(PercentDecodeTest, UndoesBothEncodings) {
     EXPECT_EQ(percentDecode(*percentEncodeRecordKey(text)), text);
 }
 
+TEST(PercentDecodeTest, Utf8DecodingRefusesMalformedEscapesAndBrokenText) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"a%20b", "a b"},
+        {"%C3%A9t%C3%A9", "\u00e9t\u00e9"},
+        {"%2f", "/"},
+        {"plain", "plain"},
+        {"", ""},
+        {"%41%", std::nullopt},
+        {"100%", std::nullopt},
+        {"%4", std::nullopt},
+        {"%zz", std::nullopt},
+        {"%C3", std::nullopt},
+        {"%FF", std::nullopt},
+        {"caf\xff", std::nullopt},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(percentDecodeUtf8(input), expected) << input;
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -115,5 +115,30 @@ TEST(UrlTest, QueryItemsDecodeNamesAndValuesInOrder) {
     EXPECT_EQ(Url::parse("vxoffice://app/x")->queryItems(), Items{});
 }
 
+TEST(UrlTest, SiteAddressesAreHttpsOrLoopbackHttp) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://chat.example.com/new", true},
+        {"HTTPS://example.com", true},
+        {"http://127.0.0.1:8080/ai", true},
+        {"http://127.1.2.3/", true},
+        {"http://localhost:9/", true},
+        {"http://LocalHost/", true},
+        {"http://[::1]:80/", true},
+        {"http://example.com/", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://127.example.com/", false},
+        {"http://127.0.0.256/", false},
+        {"http://127.0.0/", false},
+        {"https://user@example.com/", false},
+        {"ftp://example.com/", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"https://", false},
+        {"not a url", false},
+        {"", false},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(isSiteAddress(text), expected) << text;
+}
+
 }  // namespace
 }  // namespace vx

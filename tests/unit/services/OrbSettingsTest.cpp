@@ -9,10 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/PageScripts.h"
+#include "core/ScriptCall.h"
 #include "core/ThreadCheck.h"
 #include "fakes/ContextFixture.h"
+#include "fakes/FakeSpeechRecognizer.h"
+#include "fakes/FakeSpeechSynthesizer.h"
 #include "fakes/ReplyCapture.h"
+#include "services/OrbBridge.h"
 #include "services/OrbSettings.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/WebViewController.h"
@@ -315,7 +318,7 @@ TEST_F(OrbSettingsTest, EveryPageAndEveryTabGetsTheSettingsAfterAChange) {
 
     auto answer = handleOrbSettings(context_, Json{{"set", {{"speakBack", true}}}});
 
-    const auto script = composePageScript(page_scripts::kOrbApplySettings, {{"settings", answer}});
+    const auto script = scriptCall(kOrbApplySettingsFunction, {answer});
     for (auto* controller : {asking.get(), other.get()}) {
         const auto& scripts = webViewOf(*controller).scripts();
         const auto before = controller == asking.get() ? askingBefore : otherBefore;
@@ -358,7 +361,7 @@ TEST_F(OrbSettingsTest, ACallFromAnotherThreadAbortsNamingTheAct) {
 class OrbSettingsBridgeTest : public OrbSettingsTest {
 protected:
     OrbSettingsBridgeTest() {
-        addOrbSettingsAct(context_.pageServices);
+        orb_.install(context_.pageServices);
         controller_ = shownController();
         webViewOf(*controller_).setUrl(kPage);
     }
@@ -372,6 +375,9 @@ protected:
     }
 
     static constexpr const char* kPage = "vxoffice://app/doc/index.html";
+    FakeSpeechRecognizer recognizer_{platform_.queue()};
+    FakeSpeechSynthesizer synthesizer_;
+    OrbBridge orb_{context_, recognizer_, synthesizer_};
     std::shared_ptr<WebViewController> controller_;
 };
 
@@ -385,14 +391,24 @@ TEST_F(OrbSettingsBridgeTest, TheActSettingsAnswersTheSettings) {
     EXPECT_EQ(answer->error, std::nullopt);
 }
 
-TEST_F(OrbSettingsBridgeTest, OtherActsGoOnToTheHandlerBefore) {
-    for (const auto& body : {Json{{"op", "orb"}, {"act", "listen"}}, Json{{"op", "orb"}},
+TEST_F(OrbSettingsBridgeTest, OtherActsStoreNothing) {
+    for (const auto& body : {Json{{"op", "orb"}, {"act", "listen"}, {"set", {{"dock", "hidden"}}}},
+                             Json{{"op", "orb"}, {"set", {{"dock", "hidden"}}}},
                              Json{{"op", "orb"}, {"act", 3}, {"set", {{"dock", "hidden"}}}}}) {
         auto answer = send(body);
         ASSERT_EQ(answer->answers, 1) << body;
-        EXPECT_EQ(answer->error, std::string(WebViewController::kUnknownCallError) + "orb") << body;
+        EXPECT_NE(answer->value, orbSettings(settings_)) << body;
     }
     EXPECT_TRUE(stored().is_null());
+}
+
+TEST_F(OrbSettingsBridgeTest, AnActWithoutAValidNameIsUnknown) {
+    for (const auto& body : {Json{{"op", "orb"}}, Json{{"op", "orb"}, {"act", 3}},
+                             Json{{"op", "orb"}, {"act", "Settings"}}}) {
+        auto answer = send(body);
+        ASSERT_EQ(answer->answers, 1) << body;
+        EXPECT_EQ(answer->error, std::string(OrbBridge::kUnknownActError)) << body;
+    }
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ void PrintTo(const EntryPoint& entry, std::ostream* out) {
 const EntryPoint kEntryPoints[] = {
     {"WebViewController::loadPage", [](Reach& r) { r.controller.loadPage("doc/index.html"); }},
     {"WebViewController::runScript", [](Reach& r) { r.controller.runScript("1"); }},
+    {"WebViewController::callWindowFunction",
+     [](Reach& r) { r.controller.callWindowFunction("vxOrbOpenSettings", Json::object()); }},
     {"WebViewController::openIncoming", [](Reach& r) { r.controller.openIncoming({}); }},
     {"LocalScheme::start",
      [](Reach& r) {

@@ -238,7 +238,8 @@ TEST_F(NewDocumentTest, ForTheShownAppSendsTheNewCommandAndNavigatesNowhere) {
     controller_->newDocument(OfficeApp::sheets);
     platform_.queue().advance(1);
 
-    EXPECT_THAT(view_.scriptSources(), ElementsAre("window.vxCommand && window.vxCommand('new')"));
+    EXPECT_THAT(view_.scriptSources(),
+                ElementsAre("window.vxCommand && window.vxCommand(\"new\")"));
     EXPECT_EQ(view_.loads().size(), 1u);
     EXPECT_THAT(windows_.sceneRequests, IsEmpty());
 }
@@ -299,9 +300,9 @@ TEST_P(SendKeyTest, CallsTheKeyBridgeWithTheKeyAndTheShiftFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SendKeyTest,
-    ::testing::Values(SendKeyCase{'b', false, "window.vxKey && window.vxKey('b', false)"},
-                      SendKeyCase{'z', true, "window.vxKey && window.vxKey('z', true)"},
-                      SendKeyCase{'f', false, "window.vxKey && window.vxKey('f', false)"}));
+    ::testing::Values(SendKeyCase{'b', false, "window.vxKey && window.vxKey(\"b\", false)"},
+                      SendKeyCase{'z', true, "window.vxKey && window.vxKey(\"z\", true)"},
+                      SendKeyCase{'f', false, "window.vxKey && window.vxKey(\"f\", false)"}));
 
 // --- Restoration ------------------------------------------------------------------------------
 
