@@ -8,8 +8,10 @@
 
 #include "BridgeFixture.h"
 #include "services/OrbSettings.h"
+#include "webhost/AppContext.h"
 #include "webhost/BridgeCall.h"
 #include "webhost/PageServices.h"
+#include "webhost/WebViewController.h"
 
 namespace vx::e2e {
 namespace {
@@ -26,6 +28,10 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         context->pageServices.orb = [this](BridgeCall call) {
             const auto act = stringMember(call.body, "act").value_or("");
+            if (act == "settings") {
+                call.reply.value(handleOrbSettings(call.controller.context(), call.body));
+                return;
+            }
             if (act == "pending") {
                 call.reply.value(std::exchange(pending, ""));
                 return;
@@ -37,7 +43,6 @@ protected:
                 call.reply.value("ok");
             }
         };
-        addOrbSettingsAct(context->pageServices);
     }
 
     void openPage() { open("test/orb.html", "window.vxOrb && document.getElementById('vx-orb')"); }
