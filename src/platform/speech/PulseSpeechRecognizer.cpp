@@ -1,6 +1,5 @@
 #include "platform/speech/PulseSpeechRecognizer.h"
 
-#include <pocketsphinx.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -9,13 +8,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/speech/SpeechDecoder.h"
 #include "platform/speech/SpeechLanguages.h"
 
 namespace vx {
 
 namespace {
 
-constexpr std::uint32_t kSampleRate = 16000;
 constexpr std::uint32_t kFramesPerRead = 1024;
 
 // Holds the sound server's lock for a scope, from any thread but the server's own.
@@ -32,16 +31,6 @@ private:
     pa_threaded_mainloop* loop_;
 };
 
-ps_decoder_t* loadDecoder(const RecognizerModel& model) {
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", model.acousticModel.c_str(),
-                                   "-lm", model.languageModel.c_str(), "-dict",
-                                   model.dictionary.c_str(), "-logfn", "/dev/null", nullptr);
-    if (config == nullptr) return nullptr;
-    ps_decoder_t* decoder = ps_init(config);
-    cmd_ln_free_r(config);  // the decoder keeps its own reference
-    return decoder;
-}
-
 }  // namespace
 
 // One recording: its stream (under the server's lock) and its utterance (on the capture thread).
@@ -54,11 +43,9 @@ struct PulseSpeechRecognizer::Capture {
     bool running = false;
     // Set on the main thread; results check it there.
     bool cancelled = false;
-    // Capture thread only.
-    ps_decoder_t* decoder = nullptr;
+    // Capture thread only. The decoder serves every recording of its model, one at a time.
+    SpeechDecoder* decoder = nullptr;
     bool utteranceOpen = false;
-    bool utteranceDone = false;
-    std::string heard;
 };
 
 class PulseRecognition final : public SpeechRecognition {
@@ -110,9 +97,7 @@ PulseSpeechRecognizer::~PulseSpeechRecognizer() {
         pa_threaded_mainloop_stop(loop_);
         pa_threaded_mainloop_free(loop_);
     }
-    capture_.sync([this] {
-        for (auto& [model, decoder] : decoders_) ps_free(decoder);
-    });
+    capture_.sync([this] { decoders_.clear(); });
 }
 
 std::filesystem::path PulseSpeechRecognizer::installedModels() {
@@ -186,8 +171,8 @@ void PulseSpeechRecognizer::prepare(const std::string& lang, std::function<void(
     }
     capture_.async([this, model = *model, answer = std::move(answer)]() mutable {
         auto& decoder = decoders_[model.acousticModel];
-        if (decoder == nullptr) decoder = loadDecoder(model);
-        current_ = decoder;
+        if (decoder == nullptr) decoder = SpeechDecoder::load(model);
+        current_ = decoder.get();
         postOnMain(
             [answer = std::move(answer), available = decoder != nullptr] { answer(available); });
     });
@@ -204,7 +189,7 @@ void PulseSpeechRecognizer::start(std::function<void(std::unique_ptr<SpeechRecog
 
     LoopLock lock(loop_);
     if (context_ == nullptr || pa_context_get_state(context_) != PA_CONTEXT_READY) return fail();
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, SpeechDecoder::kSampleRate, 1};
     capture->stream = pa_stream_new(context_, "Listening", &spec, nullptr);
     if (capture->stream == nullptr) return fail();
     pa_buffer_attr buffering{};
@@ -224,9 +209,7 @@ void PulseSpeechRecognizer::start(std::function<void(std::unique_ptr<SpeechRecog
     // The utterance opens on the capture thread before any samples reach it.
     capture_.async([this, capture] {
         capture->decoder = current_;
-        if (capture->decoder != nullptr && ps_start_utt(capture->decoder) == 0) {
-            capture->utteranceOpen = true;
-        }
+        capture->utteranceOpen = capture->decoder != nullptr && capture->decoder->startUtterance();
     });
 }
 
@@ -288,11 +271,9 @@ void PulseSpeechRecognizer::streamReadable(pa_stream* stream, std::size_t, void*
             std::vector<std::int16_t> samples(first, first + bytes / sizeof(std::int16_t));
             owner.capture_.async([&owner, held, samples = std::move(samples)] {
                 if (!held->utteranceOpen) return;
-                ps_process_raw(held->decoder, samples.data(), samples.size(), FALSE, FALSE);
-                const char* hypothesis = ps_get_hyp(held->decoder, nullptr);
-                if (hypothesis == nullptr || hypothesis == held->heard) return;
-                held->heard = hypothesis;
-                if (!held->heard.empty()) owner.give(held, RecognitionResult{held->heard, false});
+                if (auto heard = held->decoder->feed(samples)) {
+                    owner.give(held, RecognitionResult{std::move(*heard), false});
+                }
             });
         }
         pa_stream_drop(stream);
@@ -302,12 +283,8 @@ void PulseSpeechRecognizer::streamReadable(pa_stream* stream, std::size_t, void*
 void PulseSpeechRecognizer::endUtterance(const std::shared_ptr<Capture>& capture, bool report) {
     if (!capture->utteranceOpen) return;
     capture->utteranceOpen = false;
-    ps_end_utt(capture->decoder);
-    if (!report) return;
-    // An utterance too short to decode keeps what the partial results said.
-    const char* hypothesis = ps_get_hyp(capture->decoder, nullptr);
-    if (hypothesis != nullptr && *hypothesis != '\0') capture->heard = hypothesis;
-    give(capture, RecognitionResult{capture->heard, true});
+    std::string heard = capture->decoder->endUtterance();
+    if (report) give(capture, RecognitionResult{std::move(heard), true});
 }
 
 }  // namespace vx

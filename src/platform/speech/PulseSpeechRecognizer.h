@@ -15,9 +15,10 @@
 struct pa_context;
 struct pa_stream;
 struct pa_threaded_mainloop;
-struct ps_decoder_s;
 
 namespace vx {
+
+class SpeechDecoder;
 
 // Speech recognition with pocketsphinx, fed by a record stream of the sound server's default
 // source (16 kHz mono, 16-bit). The sound server runs its own thread (asynchronous API, so a stop
@@ -70,8 +71,8 @@ private:
     std::vector<std::shared_ptr<Capture>> captures_;
 
     // Used on the capture thread only.
-    std::map<std::filesystem::path, ps_decoder_s*> decoders_;
-    ps_decoder_s* current_ = nullptr;
+    std::map<std::filesystem::path, std::unique_ptr<SpeechDecoder>> decoders_;
+    SpeechDecoder* current_ = nullptr;
     SerialQueue capture_{"vxoffice.capture"};
 };
 
