@@ -72,6 +72,19 @@ public:
     }
 };
 
+// What a page shows of itself now, as a browser's bar reads it.
+struct PageState {
+    std::string title;    // empty before the page names itself
+    std::string url;      // empty when nothing has loaded
+    double progress = 0;  // estimated, 0 to 1
+    bool loading = false;
+    bool canGoBack = false;
+    bool canGoForward = false;
+};
+
+// Which part of the page state has changed.
+enum class PageChange { title, url, progress, loading, history };
+
 // Everything a web view is built with; nothing of it changes afterwards.
 struct WebViewConfiguration {
     std::shared_ptr<SchemeHandler> schemeHandler;  // serves `vxoffice`; may be empty
@@ -81,6 +94,8 @@ struct WebViewConfiguration {
     bool inlineMediaPlayback = true;
     bool scriptsCanOpenWindows = false;
     bool inspectable = true;
+    // Rewrites the engine's user agent for this view; none keeps the engine's.
+    std::function<std::string(const std::string& engineUserAgent)> userAgent;
 };
 
 // What a script gave: its value as JSON (nothing for undefined or a value JSON cannot express),
@@ -106,6 +121,21 @@ public:
     // Takes a picture of the whole document, scrolled or not, at the screen's scale. `done` runs
     // on the main thread, and not at all once the web view is gone.
     virtual void snapshotDocument(PictureCompletion done) = 0;
+
+    // --- What a browser tab needs --------------------------------------------------------------
+    // Shows `html` with no base address (the view reads "about:blank").
+    virtual void loadHtml(const std::string& html) = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual void stopLoading() = 0;
+    virtual PageState pageState() const = 0;
+    // Called on the main thread after a part of the page state has changed; none stops it.
+    virtual void setOnPageChanged(std::function<void(PageChange change)> changed) = 0;
+    // The page zoom of this view alone (1 is actual size).
+    virtual double zoomLevel() const = 0;
+    virtual void setZoomLevel(double level) = 0;
+    // Offers the page to the desktop's print dialog over its window, under `jobName`.
+    virtual void print(const std::string& jobName) = 0;
 };
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,30 @@ public:
                   ScriptCompletion done) override;
     // Held until the test answers it (answerSnapshot).
     void snapshotDocument(PictureCompletion done) override;
+    // Sets the address to "about:blank", as the engine does.
+    void loadHtml(const std::string& html) override;
+    void goBack() override { ++backs_; }
+    void goForward() override { ++forwards_; }
+    void stopLoading() override;
+    PageState pageState() const override;
+    void setOnPageChanged(std::function<void(PageChange change)> changed) override {
+        onPageChanged_ = std::move(changed);
+    }
+    double zoomLevel() const override { return zoom_; }
+    void setZoomLevel(double level) override { zoom_ = level; }
+    void print(const std::string& jobName) override { printJobs_.push_back(jobName); }
+
+    // What the page would report: each call sets that part and tells the observer.
+    void changeTitle(std::string title);
+    void changeUrl(std::string url);
+    void changeLoading(bool loading, double progress);
+    void changeHistory(bool canGoBack, bool canGoForward);
+    const std::vector<std::string>& htmlLoads() const { return htmlLoads_; }
+    int backs() const { return backs_; }
+    int forwards() const { return forwards_; }
+    int stops() const { return stops_; }
+    const std::vector<std::string>& printJobs() const { return printJobs_; }
+    bool observed() const { return static_cast<bool>(onPageChanged_); }
 
     const WebViewConfiguration& configuration() const { return configuration_; }
     const std::vector<Load>& loads() const { return loads_; }
@@ -65,6 +90,18 @@ private:
     std::vector<PictureCompletion> snapshots_;
     std::string url_;
     int reloads_ = 0;
+    std::vector<std::string> htmlLoads_;
+    std::string title_;
+    double progress_ = 0;
+    bool loading_ = false;
+    bool canGoBack_ = false;
+    bool canGoForward_ = false;
+    int backs_ = 0;
+    int forwards_ = 0;
+    int stops_ = 0;
+    double zoom_ = 1;
+    std::vector<std::string> printJobs_;
+    std::function<void(PageChange)> onPageChanged_;
     bool released_ = false;
 };
 

@@ -46,6 +46,11 @@ WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings, configuration.scriptsCanOpenWindows);
     webkit_settings_set_enable_developer_extras(settings, configuration.inspectable);
+    if (configuration.userAgent) {
+        const char* engine = webkit_settings_get_user_agent(settings);
+        webkit_settings_set_user_agent(settings,
+                                       configuration.userAgent(engine ? engine : "").c_str());
+    }
     return settings;
 }
 
@@ -214,6 +219,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated),
                      this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+    connectPageSignals();
 }
 
 GtkWebView::~GtkWebView() {
@@ -222,6 +228,7 @@ GtkWebView::~GtkWebView() {
     cancelLoadTimer();
     g_cancellable_cancel(evaluations_.get());
     g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
     scheme_registration::detach(view_.get());
     GtkWidget* widget = GTK_WIDGET(view_.get());
     if (GtkWidget* parent = gtk_widget_get_parent(widget)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,16 @@ public:
     void evaluate(const std::string& script, const std::string& world = {},
                   ScriptCompletion done = nullptr) override;
     void snapshotDocument(PictureCompletion done) override;
+    // What a browser tab needs (GtkWebViewTab.cpp).
+    void loadHtml(const std::string& html) override;
+    void goBack() override;
+    void goForward() override;
+    void stopLoading() override;
+    PageState pageState() const override;
+    void setOnPageChanged(std::function<void(PageChange change)> changed) override;
+    double zoomLevel() const override;
+    void setZoomLevel(double level) override;
+    void print(const std::string& jobName) override;
 
     GtkWidget* widget() const;
     bool isLoading() const;
@@ -44,9 +55,11 @@ public:
 
     // Signal handlers; `self` is the GtkWebView.
     struct Signals;
+    struct PageSignals;
 
 private:
     void cancelLoadTimer();
+    void connectPageSignals();
 
     WebViewConfiguration configuration_;
     GlibMainQueue& queue_;
@@ -55,6 +68,7 @@ private:
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GCancellable> evaluations_;
     MainQueue::TimerId loadTimer_ = 0;
+    std::function<void(PageChange)> onPageChanged_;
     // Expires with the view, so that a late completion or reply knows it is gone.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
