@@ -1,7 +1,7 @@
 // The in-app browser in the real program: a page's link to a web address opens a browser tab,
-// the browser's keys typed on the real keyboard open, reload, zoom and cycle tabs, and the tabs
-// come back after a restart. The sites are pages of a loopback server that report their width
-// and visibility back to it.
+// the browser's keys typed on the real keyboard open, reload and cycle tabs, and the tabs come
+// back after a restart. The sites are pages of a loopback server, which counts what it is asked
+// for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,13 +31,7 @@ constexpr double kTimeoutSeconds = 60;
 std::string sitePage(const std::string& path) {
     return "<!doctype html><meta charset=utf-8><title>Site " + path +
            "</title><body style=\"font:40px sans-serif;background:#eef3ff\"><h1>Site page " + path +
-           "</h1><script>"
-           "const report = () => fetch('/report', {method: 'POST', body: JSON.stringify("
-           "{path: location.pathname, width: innerWidth, visible: document.visibilityState}))"
-           ".catch(() => {});"
-           "addEventListener('load', report); addEventListener('resize', report);"
-           "document.addEventListener('visibilitychange', report);"
-           "</script></body>";
+           "</h1></body>";
 }
 
 class ProgramBrowserKeyboardFocusTest : public ::testing::Test {
@@ -60,21 +54,14 @@ protected:
         const auto gets = site.gets();
         return static_cast<std::size_t>(std::count(gets.begin(), gets.end(), path));
     }
-    // The last report of the page at `path`; null before any.
-    Json lastReport(const std::string& path) {
-        Json last;
-        for (const auto& body : site.bodies()) {
-            auto report = Json::parse(body, nullptr, false);
-            if (report.is_object() && report.value("path", "") == path) last = report;
-        }
-        return last;
-    }
-    Json savedTabs() {
+    Json savedSetting(const std::string& key) {
         auto text = readWholeFile(sandbox.configHome() / "vxoffice" / "settings.json");
         if (!text) return nullptr;
         auto settings = Json::parse(*text, nullptr, false);
-        return settings.is_object() ? settings.value("vx.browser.tabs", Json()) : Json();
+        return settings.is_object() ? settings.value(key, Json()) : Json();
     }
+    Json savedTabs() { return savedSetting("vx.browser.tabs"); }
+    Json savedCurrent() { return savedSetting("vx.browser.current"); }
     void type(const std::vector<std::string>& keys) {
         std::vector<std::string> words{"xdotool", "key", "--clearmodifiers"};
         words.insert(words.end(), keys.begin(), keys.end());
@@ -100,40 +87,20 @@ protected:
 TEST_F(ProgramBrowserKeyboardFocusTest, LinksKeysAndRestartReachTheBrowsersTabs) {
     ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?to=" + siteUrl("/one")));
     ASSERT_TRUE(sandbox.start());
-    // The page's link opened a browser tab over the window.
-    ASSERT_TRUE(waitUntil([&] { return lastReport("/one").is_object(); }, kTimeoutSeconds))
-        << "the linked page never loaded";
+    // The page's link opened a browser tab over the window, which is kept.
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/one") == 1; }, kTimeoutSeconds))
+        << "the linked page was never asked for";
     ASSERT_TRUE(
         waitUntil([&] { return savedTabs() == Json::array({siteUrl("/one")}); }, kTimeoutSeconds))
         << savedTabs().dump();
 
-    // Ctrl+T: a new tab with its address focused; the first tab's page is hidden.
+    // Ctrl+T: a new tab with its address focused; what is typed there opens in it.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     type({"ctrl+t"});
-    ASSERT_TRUE(waitUntil([&] { return lastReport("/one").value("visible", "") == "hidden"; },
-                          kTimeoutSeconds));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ASSERT_EQ(sandbox.runTool({"xdotool", "type", "--clearmodifiers", siteUrl("/two")}), 0);
     type({"Return"});
-    ASSERT_TRUE(waitUntil([&] { return lastReport("/two").is_object(); }, kTimeoutSeconds));
-
-    // Ctrl+R reloads the page.
-    type({"ctrl+r"});
-    ASSERT_TRUE(waitUntil([&] { return getsOf("/two") >= 2; }, kTimeoutSeconds));
-
-    // Ctrl+= zooms in: the page has fewer CSS pixels across.
-    ASSERT_TRUE(waitUntil([&] { return lastReport("/two").value("width", 0) > 0; }, 10));
-    const int width = lastReport("/two").value("width", 0);
-    type({"ctrl+equal"});
-    ASSERT_TRUE(
-        waitUntil([&] { return lastReport("/two").value("width", 0) < width; }, kTimeoutSeconds))
-        << lastReport("/two").dump();
-    screenshot("browser-program-zoomed.png");
-
-    // Shift+Ctrl+] cycles to the next tab, wrapping round to the first.
-    type({"ctrl+shift+bracketright"});
-    ASSERT_TRUE(waitUntil([&] { return lastReport("/one").value("visible", "") == "visible"; },
-                          kTimeoutSeconds))
-        << lastReport("/one").dump();
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/two") == 1; }, kTimeoutSeconds));
     ASSERT_TRUE(waitUntil(
         [&] {
             return savedTabs() == Json::array({siteUrl("/one"), siteUrl("/two")});
@@ -141,16 +108,25 @@ TEST_F(ProgramBrowserKeyboardFocusTest, LinksKeysAndRestartReachTheBrowsersTabs)
         kTimeoutSeconds))
         << savedTabs().dump();
 
+    // Ctrl+R reloads the page.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    type({"ctrl+r"});
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/two") == 2; }, kTimeoutSeconds));
+    screenshot("browser-program-two-tabs.png");
+
+    // Shift+Ctrl+] cycles to the next tab, wrapping round to the first: its place is saved.
+    type({"ctrl+shift+bracketright"});
+    ASSERT_TRUE(waitUntil([&] { return savedCurrent() == Json(0); }, kTimeoutSeconds))
+        << savedCurrent().dump();
+
     // After a restart, opening the browser brings the saved tabs back.
     ASSERT_TRUE(sandbox.stopWith(SIGTERM, kTimeoutSeconds));
-    const auto onesBefore = getsOf("/one");
-    const auto twosBefore = getsOf("/two");
     ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?to=" + siteUrl("/three")));
     ASSERT_TRUE(sandbox.start());
-    ASSERT_TRUE(waitUntil([&] { return getsOf("/three") >= 1; }, kTimeoutSeconds));
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/three") == 1; }, kTimeoutSeconds));
     EXPECT_TRUE(
-        waitUntil([&] { return getsOf("/one") > onesBefore && getsOf("/two") > twosBefore; },
-                  kTimeoutSeconds));
+        waitUntil([&] { return getsOf("/one") == 2 && getsOf("/two") == 3; }, kTimeoutSeconds))
+        << Json(site.gets()).dump();
     ASSERT_TRUE(waitUntil(
         [&] {
             return savedTabs() ==

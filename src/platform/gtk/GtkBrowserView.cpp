@@ -55,6 +55,23 @@ void ensureStyle(GtkWidget* widget) {
     g_object_set_qdata_full(G_OBJECT(display), quark, provider, g_object_unref);
 }
 
+// What the key of `keyval` gives with Shift on this display's keyboard; `keyval` itself when it
+// cannot tell.
+guint shiftedKeyval(GdkDisplay* display, guint keyval) {
+    GdkKeymapKey* keys = nullptr;
+    int count = 0;
+    guint shifted = keyval;
+    if (gdk_display_map_keyval(display, keyval, &keys, &count) && count > 0) {
+        guint translated = 0;
+        if (gdk_display_translate_key(display, keys[0].keycode, GDK_SHIFT_MASK, keys[0].group,
+                                      &translated, nullptr, nullptr, nullptr)) {
+            shifted = translated;
+        }
+    }
+    g_free(keys);
+    return shifted;
+}
+
 int chipOf(GtkWidget* widget) {
     return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kChipKey));
 }
@@ -283,9 +300,17 @@ void GtkBrowserView::buildKeys() {
         GtkShortcutAction* action = gtk_callback_action_new(
             Signals::key, new std::pair<GtkBrowserView*, std::string>(this, command.action),
             Signals::freeKey);
-        gtk_shortcut_controller_add_shortcut(
-            GTK_SHORTCUT_CONTROLLER(controller),
-            gtk_shortcut_new(gtk_keyval_trigger_new(keyval, modifiers), action));
+        GtkShortcutTrigger* trigger = gtk_keyval_trigger_new(keyval, modifiers);
+        // With Shift held the key reports its shifted symbol ("]" arrives as "}"): either one.
+        if (command.key.shift) {
+            if (guint shifted = shiftedKeyval(gtk_widget_get_display(root_), keyval);
+                shifted != keyval) {
+                trigger = gtk_alternative_trigger_new(trigger,
+                                                      gtk_keyval_trigger_new(shifted, modifiers));
+            }
+        }
+        gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
+                                             gtk_shortcut_new(trigger, action));
     }
     gtk_widget_add_controller(root_, controller);
 }
