@@ -258,14 +258,16 @@ constexpr const char* kTwoSlices = R"({"page": {"w": 842, "h": 595},
     "margins": {"top": 40, "left": 30}, "edLeft": 100, "edTop": 50, "edWidth": 700,
     "starts": [0, 900], "ends": [900, 1300]})";
 
-TEST_F(PrintServiceTest, ALayoutPrintsTheSlicesOfOnePictureAndLetsThePageRestoreAfterIt) {
+TEST_F(PrintServiceTest, ALayoutPrintsItsSlicesCapturedOneByOneAndLetsThePageRestoreAfter) {
     auto answer = printLayout(kTwoSlices);
     auto& view = viewOf(*controller_);
-    ASSERT_EQ(view.pendingSnapshots(), 1u);
-    EXPECT_EQ(restoresOf(*controller_), 0u) << "the page restores once it is captured";
-
     auto picture = std::make_shared<FakePagePicture>(Size{1000, 1400});
-    view.answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(picture));
+    for (int slice = 0; slice < 2; ++slice) {
+        ASSERT_EQ(view.pendingSnapshots(), 1u) << "one capture at a time";
+        EXPECT_EQ(restoresOf(*controller_), 0u) << "the page restores once it is captured";
+        view.answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(picture));
+    }
+    EXPECT_EQ(view.capturedAreas(), (std::vector<Rect>{{98, 50, 704, 900}, {98, 950, 704, 400}}));
     platform_.queue().drain();
     EXPECT_EQ(restoresOf(*controller_), 1u);
 
@@ -293,9 +295,10 @@ TEST_F(PrintServiceTest, ALayoutPrintsTheSlicesOfOnePictureAndLetsThePageRestore
 
 TEST_F(PrintServiceTest, TheLayoutsPaperStaysTheWindowsChoiceUntilTheNextPrint) {
     printLayout(kTwoSlices);
-    viewOf(*controller_)
-        .answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
-            std::make_shared<FakePagePicture>(Size{1000, 1400})));
+    while (viewOf(*controller_)
+               .answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+                   std::make_shared<FakePagePicture>(Size{1000, 1400})))) {
+    }
     platform_.queue().drain();
     printing_->accept(0);
     printing_->finish(0, Result<bool>::success(true));
@@ -353,12 +356,10 @@ TEST_F(PrintServiceTest, WithoutSlicesTheEnginePrintsThePageWithTheLayoutsMargin
         if (c.composingFails) pdf_->failComposing();
         auto answer = printLayout(c.layout);
         auto& view = viewOf(*controller_);
-        if (view.pendingSnapshots() > 0) {
-            view.answerSnapshot(
-                c.snapshotFails
-                    ? Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed")
-                    : Result<std::shared_ptr<const PagePicture>>::success(
-                          std::make_shared<FakePagePicture>(Size{1000, 1400})));
+        while (view.answerSnapshot(
+            c.snapshotFails ? Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed")
+                            : Result<std::shared_ptr<const PagePicture>>::success(
+                                  std::make_shared<FakePagePicture>(Size{1000, 1400})))) {
         }
         platform_.queue().drain();
         EXPECT_EQ(restoresOf(*controller_), i + 1);

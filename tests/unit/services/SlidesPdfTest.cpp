@@ -119,11 +119,16 @@ protected:
 
     FakeWebView& view() { return *platform_.webViewBehind(controller_->webView()); }
 
+    // Answers every capture, and those they lead to, with a picture of the area asked for.
     void answerPicture(bool ok) {
-        view().answerSnapshot(
-            ok ? Result<std::shared_ptr<const PagePicture>>::success(
-                     std::make_shared<FakePagePicture>(Size{1280, 2200}))
-               : Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed"));
+        std::size_t answered = view().capturedAreas().size() - view().pendingSnapshots();
+        while (view().pendingSnapshots() > 0) {
+            const Rect area = view().capturedAreas().at(answered++);
+            view().answerSnapshot(
+                ok ? Result<std::shared_ptr<const PagePicture>>::success(
+                         std::make_shared<FakePagePicture>(area))
+                   : Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed"));
+        }
         platform_.queue().drain();
     }
 
@@ -180,6 +185,35 @@ TEST_F(SlidesPdfTest, FailuresAreAnsweredOnceAfterThePicture) {
     }
 }
 
+TEST_F(SlidesPdfTest, SlidesAreCapturedOneAtATimeAndAFailedOneStillLetsTheRestRun) {
+    auto answer = make(kThreeSlides);
+    const std::vector<bool> taken{true, false, true};
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        ASSERT_EQ(view().pendingSnapshots(), 1u);
+        EXPECT_EQ(view().capturedAreas().back(), (Rect{0, 740.0 * i, 1280, 720}));
+        view().answerSnapshot(
+            taken[i] ? Result<std::shared_ptr<const PagePicture>>::success(
+                           std::make_shared<FakePagePicture>(Size{1280, 720}))
+                     : Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed"));
+        EXPECT_EQ(answer->answers, 0);
+    }
+    platform_.queue().drain();
+    EXPECT_EQ(answer->error, SlidesPdf::kFailedError);
+    EXPECT_TRUE(pdf_->composed().empty());
+}
+
+TEST_F(SlidesPdfTest, AWindowClosedWhileCapturingStopsTheCaptures) {
+    auto answer = make(kThreeSlides);
+    auto& fake = view();
+    controller_.reset();
+    fake.answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+        std::make_shared<FakePagePicture>(Size{1280, 720})));
+    platform_.queue().drain();
+    EXPECT_EQ(fake.pendingSnapshots(), 0u);
+    EXPECT_EQ(answer->error, SlidesPdf::kFailedError);
+    EXPECT_TRUE(pdf_->composed().empty());
+}
+
 TEST_F(SlidesPdfTest, TwoCallsRunEachOnTheirOwn) {
     auto first = make(kThreeSlides);
     auto second = make(R"({"rects": [{"w": 10, "h": 10}], "title": "One"})");
@@ -187,8 +221,10 @@ TEST_F(SlidesPdfTest, TwoCallsRunEachOnTheirOwn) {
     answerPicture(true);
     answerPicture(true);
 
-    const auto composed = pdf_->composed();
+    auto composed = pdf_->composed();
     ASSERT_EQ(composed.size(), 2u);
+    // Each finishes when its own captures are in.
+    if (composed[0].title == "One") std::swap(composed[0], composed[1]);
     EXPECT_EQ(composed[0].pages.size(), 3u);
     EXPECT_EQ(composed[1].pages.size(), 1u);
     EXPECT_EQ(composed[1].title, "One");
