@@ -279,6 +279,31 @@ TEST_F(ProgramPrintPanelTest, ALayoutOfTwoSlicesPrintsOnePagePerSlice) {
     }
 }
 
+TEST_F(ProgramPrintPanelTest, ALayoutOfFortySlicesFarTallerThanTheWindowPrintsEachInItsPlace) {
+    auto panel = openPanel("many", "Forty slices");
+    ASSERT_TRUE(panel) << "no print panel";
+    ASSERT_NO_FATAL_FAILURE(printToFile(*panel, "Forty slices"));
+    EXPECT_TRUE(records.get("printRestored")) << "the page was not let restore itself";
+
+    auto info = pdfInfo(printed);
+    EXPECT_EQ(info["Pages"], "40");
+    // Each slice of 1000 pixels is 750 points high below the top margin (72 of 842): its colour
+    // at its top and bottom, white beside and below it.
+    const std::vector<Rgb> colours{{220, 0, 0}, {0, 0, 220}, {0, 160, 0}};
+    const Rgb white{255, 255, 255};
+    for (int page : {1, 2, 3, 20, 39, 40}) {
+        SCOPED_TRACE(page);
+        auto picture = pageAsPicture(printed, page, folder);
+        ASSERT_TRUE(picture);
+        const Rgb colour = colours[(page - 1) % 3];
+        EXPECT_PRED2(near, picture->at(100.0 / 595, 80.0 / 842), colour);
+        EXPECT_PRED2(near, picture->at(490.0 / 595, 440.0 / 842), colour);
+        EXPECT_PRED2(near, picture->at(300.0 / 595, 815.0 / 842), colour);
+        EXPECT_PRED2(near, picture->at(40.0 / 595, 400.0 / 842), white);
+        EXPECT_PRED2(near, picture->at(300.0 / 595, 832.0 / 842), white);
+    }
+}
+
 TEST_F(ProgramPrintPanelTest, APdfWithATurnedPagePrintsThatPageTurned) {
     ASSERT_TRUE(writeFileAtomically(sandbox.www() / "desktop" / "rotated.pdf", rotatedPdf()).ok());
     auto panel = openPanel("pdf", "Turned");
