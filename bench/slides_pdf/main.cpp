@@ -288,11 +288,6 @@ int main() {
         bareOncePeak = onceMs;
     }
 
-    loadBenchPage(platform, view, "bench/slides.html?pages=100&layout=1");
-    auto layout = measured([&] { return pageRun(platform, view); });
-    auto layoutOnce = measured([&] { return bareRun(platform, view, {}); });
-    host.reset();
-
     std::printf("%zu slides of 1280x720 on pages of 960x540, median of %d runs\n", rects.size(),
                 kRuns);
     std::printf("%-52s %9.1f ms\n", "page's \"pdf\", end to end", median(page));
@@ -304,6 +299,13 @@ int main() {
                 median(page) / median(once));
     printMeasured("last page's \"pdf\"", pagePeak);
     printMeasured("last picture of the whole document", bareOncePeak);
+    std::fflush(stdout);
+
+    loadBenchPage(platform, view, "bench/slides.html?pages=100&layout=1");
+    auto layout = measured([&] { return pageRun(platform, view); });
+    auto layoutOnce = measured([&] { return bareRun(platform, view, {}); });
+    host.reset();
+
     std::printf("\n100 pages of a 640x1060 column printed as a layout, up to the panel\n");
     printMeasured("page's \"print\", end to end", layout);
     printMeasured("one bare picture of the whole document", layoutOnce);
