@@ -25,6 +25,28 @@ bool isRecordKeyByte(unsigned char byte) {
            (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
 }
 
+// What a query value may keep as written: the URL query set less "&", "=" and "+".
+bool isQueryValueByte(unsigned char byte) {
+    if (isRecordKeyByte(byte)) return true;
+    return byte != 0 && std::string_view(".~!$'()*,;:@/?").find(static_cast<char>(byte)) !=
+                            std::string_view::npos;
+}
+
+std::optional<std::string> escapeBytesExcept(std::string_view utf8, bool (*keep)(unsigned char)) {
+    if (!isValidUtf8(utf8)) return std::nullopt;
+    std::string out;
+    out.reserve(utf8.size() * 3);
+    for (char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keep(byte)) {
+            out += c;
+        } else {
+            appendEscaped(out, byte);
+        }
+    }
+    return out;
+}
+
 std::optional<unsigned char> hexValue(char digit) {
     if (digit >= '0' && digit <= '9') return static_cast<unsigned char>(digit - '0');
     if (digit >= 'a' && digit <= 'f') return static_cast<unsigned char>(digit - 'a' + 10);
@@ -50,18 +72,11 @@ std::optional<std::string> percentEncodeAlphanumerics(std::string_view utf8) {
 }
 
 std::optional<std::string> percentEncodeRecordKey(std::string_view utf8) {
-    if (!isValidUtf8(utf8)) return std::nullopt;
-    std::string out;
-    out.reserve(utf8.size() * 3);
-    for (char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isRecordKeyByte(byte)) {
-            out += c;
-        } else {
-            appendEscaped(out, byte);
-        }
-    }
-    return out;
+    return escapeBytesExcept(utf8, isRecordKeyByte);
+}
+
+std::optional<std::string> percentEncodeQueryValue(std::string_view utf8) {
+    return escapeBytesExcept(utf8, isQueryValueByte);
 }
 
 std::string percentDecode(std::string_view text) {

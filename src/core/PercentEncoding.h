@@ -14,6 +14,12 @@ std::optional<std::string> percentEncodeAlphanumerics(std::string_view utf8);
 // Nothing for text that is not valid UTF-8.
 std::optional<std::string> percentEncodeRecordKey(std::string_view utf8);
 
+// Escapes a value for a URL's query or fragment: every byte is escaped except ASCII letters,
+// digits and - . _ ~ ! $ ' ( ) * , ; : @ / ?. "&", "=" and "+" are escaped too, so a value
+// keeps them rather than splitting into items or turning "+" into a space. Nothing for text that
+// is not valid UTF-8.
+std::optional<std::string> percentEncodeQueryValue(std::string_view utf8);
+
 // Decodes %XX escapes; malformed escapes are kept as they stand.
 std::string percentDecode(std::string_view text);
 

@@ -9,6 +9,7 @@
 
 namespace vx {
 
+class FloatingLayer;
 class WebView;
 
 struct Size {
@@ -46,6 +47,8 @@ public:
     virtual void setFrame(Rect frame) = 0;
     // The screen the window is on (before it shows: the first screen); none without one.
     virtual std::optional<Screen> screen() const = 0;
+    // The layer the window's floating panels live in; none where the window has none.
+    virtual FloatingLayer* floatingLayer() { return nullptr; }
 };
 
 }  // namespace vx

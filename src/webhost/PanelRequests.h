@@ -18,6 +18,8 @@ public:
     // Brings the shown panels of the controller's window to the front, so they stay above a
     // browser presented after them.
     virtual void raisePanels(WebViewController& /*controller*/) {}
+    // The controller is going: its window's panels go with it.
+    virtual void controllerClosed(WebViewController& /*controller*/) {}
 };
 
 }  // namespace vx

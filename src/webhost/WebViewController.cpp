@@ -48,6 +48,7 @@ WebViewController::~WebViewController() {
     // A save chooser still open goes with its window, as a cancel.
     if (pickerReply_.pending()) pickerReply_.value(kSaveCancelledAnswer);
     if (dismissExportPicker_) dismissExportPicker_();
+    context_.panels->controllerClosed(*this);
     // The page goes first, so that what its store still owes it is dropped, not answered into a
     // page on its way out.
     webView_.reset();

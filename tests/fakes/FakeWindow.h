@@ -32,6 +32,7 @@ public:
     // Takes the frame as asked, as a desktop that places windows freely would.
     void setFrame(Rect frame) override;
     std::optional<Screen> screen() const override { return screen_; }
+    FloatingLayer* floatingLayer() override { return floatingLayer_; }
 
     Size minimumSize() const { return minimumSize_; }
     Size defaultSize() const { return defaultSize_; }
@@ -44,6 +45,8 @@ public:
     void requestClose();
     void placeFrame(std::optional<Rect> frame) { frame_ = frame; }
     void placeOnScreen(std::optional<Screen> screen) { screen_ = screen; }
+    // The layer the window's panels go to; the test keeps it alive.
+    void setFloatingLayer(FloatingLayer* layer) { floatingLayer_ = layer; }
     // Every frame asked for, in order.
     const std::vector<Rect>& frameRequests() const { return frameRequests_; }
 
@@ -67,6 +70,7 @@ private:
     std::optional<Rect> frame_;
     std::optional<Screen> screen_;
     std::vector<Rect> frameRequests_;
+    FloatingLayer* floatingLayer_ = nullptr;
 };
 
 }  // namespace vx::test

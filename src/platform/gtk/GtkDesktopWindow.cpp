@@ -50,8 +50,11 @@ struct GtkDesktopWindow::Signals {
 
 GtkDesktopWindow::GtkDesktopWindow(GtkApplication* application, const MainQueue& queue)
     : window_(GTK_WINDOW(application ? gtk_application_window_new(application) : gtk_window_new())),
-      queue_(queue) {
+      queue_(queue),
+      overlay_(gtk_overlay_new()) {
     VX_MAIN_THREAD_ONLY(queue_);
+    gtk_window_set_child(window_, overlay_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), layer_.widget());
     g_signal_connect(window_, "destroy", G_CALLBACK(Signals::destroyed), this);
     g_signal_connect(window_, "notify::is-active", G_CALLBACK(Signals::activeChanged), this);
     g_signal_connect(window_, "close-request", G_CALLBACK(Signals::closeRequested), this);
@@ -86,12 +89,12 @@ void GtkDesktopWindow::setContent(WebView& view) {
     if (!gtkView || closed_) return;
     GtkWidget* widget = gtkView->widget();
     if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
-        if (parent == GTK_WIDGET(window_)) return;
-        if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+        if (parent == overlay_) return;
+        if (GTK_IS_OVERLAY(parent)) gtk_overlay_set_child(GTK_OVERLAY(parent), nullptr);
     }
     gtk_widget_set_hexpand(widget, TRUE);
     gtk_widget_set_vexpand(widget, TRUE);
-    gtk_window_set_child(window_, widget);
+    gtk_overlay_set_child(GTK_OVERLAY(overlay_), widget);
 }
 
 void GtkDesktopWindow::present() {

@@ -2,19 +2,23 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/MainQueue.h"
 #include "platform/Window.h"
+#include "platform/gtk/GtkFloatingLayer.h"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
 
 namespace vx {
 
 // A toplevel GTK window: a GtkApplicationWindow of the running application, or a plain window
-// when there is none (tests). Main thread only.
+// when there is none (tests). Its child is an overlay: the content below, the floating layer on
+// top. Main thread only.
 class GtkDesktopWindow final : public Window {
 public:
     GtkDesktopWindow(GtkApplication* application, const MainQueue& queue);
@@ -41,6 +45,8 @@ public:
 
     // The GTK window; none once it has been closed.
     GtkWindow* gtkWindow() const { return window_; }
+    // The layer over the content where the window's floating panels go.
+    GtkFloatingLayer& gtkFloatingLayer() { return layer_; }
 
     // Renders what the window shows now into a PNG file; false when it could not.
     bool saveSnapshot(const std::filesystem::path& png) const;
@@ -52,6 +58,9 @@ private:
     // keep a destroyed window from ever saying so.
     GtkWindow* window_;
     const MainQueue& queue_;
+    // The window's child: the content, and the floating layer over it.
+    GtkWidget* overlay_;
+    GtkFloatingLayer layer_;
     std::string title_;
     std::function<void()> onClosed_;
     std::function<void()> onActiveChanged_;

@@ -258,6 +258,8 @@ GtkWebView::~GtkWebView() {
     if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
         if (GTK_IS_WINDOW(parent) && gtk_window_get_child(GTK_WINDOW(parent)) == widget) {
             gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+        } else if (GTK_IS_OVERLAY(parent) && gtk_overlay_get_child(GTK_OVERLAY(parent)) == widget) {
+            gtk_overlay_set_child(GTK_OVERLAY(parent), nullptr);
         } else {
             gtk_widget_unparent(widget);
         }

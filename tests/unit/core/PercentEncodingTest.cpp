@@ -65,6 +65,24 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{std::string("a\0b", 3), "a%00b"},
                       EncodingCase{"\xff", std::nullopt}, EncodingCase{"a\xe2\x82", std::nullopt}));
 
+class QueryValueEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(QueryValueEncoding, KeepsTheQuerySetLessItemSeparatorsAndPlus) {
+    EXPECT_EQ(percentEncodeQueryValue(GetParam().input), GetParam().expected) << GetParam().input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QueryValueEncoding,
+    ::testing::Values(EncodingCase{"a b", "a%20b"}, EncodingCase{"", ""},
+                      // Separators a value must keep as its own text.
+                      EncodingCase{"Q&A", "Q%26A"}, EncodingCase{"1+1=2", "1%2B1%3D2"},
+                      EncodingCase{"#x%", "%23x%25"},
+                      EncodingCase{"-._~!$'()*,;:@/?", "-._~!$'()*,;:@/?"},
+                      EncodingCase{"<\\\"[]{}|^`>", "%3C%5C%22%5B%5D%7B%7D%7C%5E%60%3E"},
+                      EncodingCase{"\u00e9\U0001F600", "%C3%A9%F0%9F%98%80"},
+                      EncodingCase{std::string("a\0b", 3), "a%00b"},
+                      EncodingCase{"a\xe2\x82", std::nullopt}));
+
 TEST(PercentDecodeTest, DecodesEscapesAndKeepsMalformedOnes) {
     const std::pair<std::string, std::string> cases[] = {
         {"a%20b", "a b"},

@@ -1,0 +1,270 @@
+#include "workspace/FloatingPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Graphemes.h"
+#include "core/Settings.h"
+#include "core/ThreadCheck.h"
+#include "core/Url.h"
+#include "platform/FloatingLayer.h"
+#include "platform/Platform.h"
+#include "webhost/WebViewController.h"
+
+namespace vx {
+
+namespace {
+
+int rememberedSite(const Settings& settings, const std::string& key, std::size_t count) {
+    const Json stored = settings.get(key);
+    if (!stored.is_number() || count == 0) return 0;
+    const double value = stored.get<double>();
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::clamp(std::trunc(value), 0.0, static_cast<double>(count - 1)));
+}
+
+}  // namespace
+
+FloatingPanel::FloatingPanel(PanelKind kind, std::weak_ptr<WebViewController> host,
+                             Platform& platform, Settings& settings, Parts parts)
+    : kind_(kind),
+      list_(PanelSite::sites(kind, settings)),
+      host_(std::move(host)),
+      platform_(platform),
+      settings_(settings),
+      parts_(std::move(parts)),
+      view_(parts_.makeView(viewConfiguration(kind, list_), *this)),
+      current_(rememberedSite(settings, siteKey(kind), list_.size())) {
+    view_->selectSite(current_);
+}
+
+FloatingPanel::~FloatingPanel() {
+    // The widget goes before the pages it shows.
+    view_.reset();
+}
+
+PanelViewConfiguration FloatingPanel::viewConfiguration(PanelKind kind,
+                                                        const std::vector<PanelSite>& sites) {
+    PanelViewConfiguration configuration;
+    for (const auto& site : sites) configuration.siteNames.push_back(site.name);
+    using Button = PanelViewConfiguration::Button;
+    if (kind == PanelKind::watch) {
+        configuration.buttons.push_back(
+            Button{std::string(kFillButton), kFillIcon, "Fill the window"});
+        configuration.buttons.push_back(Button{std::string(kOpenInDefaultBrowserButton),
+                                               "web-browser-symbolic", "Open in your browser"});
+        configuration.barDoubleClickButton = kFillButton;
+    } else {
+        configuration.buttons.push_back(
+            Button{std::string(kZoomOutButton), "zoom-out-symbolic", "Smaller text"});
+        configuration.buttons.push_back(
+            Button{std::string(kZoomInButton), "zoom-in-symbolic", "Larger text"});
+    }
+    configuration.buttons.push_back(
+        Button{std::string(kOpenInBrowserButton), "window-new-symbolic", "Open in the browser"});
+    configuration.buttons.push_back(
+        Button{std::string(kCloseButton), "window-close-symbolic", "Close"});
+    return configuration;
+}
+
+std::string FloatingPanel::siteKey(PanelKind kind) {
+    return "vx.panel." + std::string(rawValue(kind)) + ".site";
+}
+
+std::string FloatingPanel::frameKey(PanelKind kind) {
+    return "vx.panel." + std::string(rawValue(kind)) + ".frame";
+}
+
+bool FloatingPanel::isShown() const {
+    return heldBy() && !view_->isHidden();
+}
+
+FloatingLayer* FloatingPanel::container() const {
+    auto host = host_.lock();
+    if (!host) return nullptr;
+    auto* window = host->currentWindow();
+    return window ? window->floatingLayer() : nullptr;
+}
+
+FloatingLayer* FloatingPanel::heldBy() const {
+    auto* layer = container();
+    return layer && layer->holds(*view_) ? layer : nullptr;
+}
+
+void FloatingPanel::show(std::optional<int> site, const std::optional<std::string>& question) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    auto* layer = container();
+    if (!layer) return;
+    if (!layer->holds(*view_)) {
+        const Rect safe = layer->bounds();
+        layer->add(*view_, PanelGeometry::place(initialFrame(safe), safe));
+    }
+    view_->setHidden(false);
+    layer->raise(*view_);
+    select(site.value_or(current_));
+
+    if (!question || question->empty()) return;
+    const auto cut = graphemePrefix(*question, kQuestionLimit);
+    if (!cut) return;
+    const auto address = list_[current_].ask(*cut);
+    if (!address || !Url::parse(*address)) return;
+    web(current_).load(*address, kLoadTimeoutSeconds);
+}
+
+void FloatingPanel::hide() {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    if (pageFull_) {
+        if (auto found = webs_.find(current_); found != webs_.end()) {
+            found->second->evaluate(kExitPageFullscreenScript);
+        }
+        pageFull_ = false;
+        if (!fullBeforePage_) setFull(false);
+    }
+    if (isFull_) setFull(false);
+    view_->setHidden(true);
+}
+
+void FloatingPanel::raise() {
+    if (auto* layer = heldBy(); layer && !view_->isHidden()) layer->raise(*view_);
+}
+
+void FloatingPanel::setFull(bool on) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    auto* layer = heldBy();
+    if (!layer || on == isFull_) return;
+    isFull_ = on;
+    if (on) frameBeforeFull_ = view_->frame();
+    view_->setFilling(on);
+    view_->setButtonIcon(kFillButton, on ? kUnfillIcon : kFillIcon);
+    view_->setFrame(on ? layer->bounds() : frameBeforeFull_, PanelGeometry::kFillSeconds);
+    layer->raise(*view_);
+}
+
+void FloatingPanel::saveFrame() {
+    settings_.set(frameKey(kind_), PanelGeometry::frameText(view_->frame()));
+}
+
+Rect FloatingPanel::initialFrame(Rect safe) const {
+    const Json stored = settings_.get(frameKey(kind_));
+    std::optional<Rect> remembered;
+    if (stored.is_string()) {
+        remembered = PanelGeometry::parseFrameText(stored.get_ref<const std::string&>());
+    }
+    return PanelGeometry::initialFrame(kind_, remembered, safe);
+}
+
+void FloatingPanel::select(int index) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    if (index < 0 || index >= static_cast<int>(list_.size())) return;
+    const int previous = current_;
+    current_ = index;
+    view_->selectSite(index);
+    settings_.set(siteKey(kind_), index);
+    if (pageFull_) {
+        if (auto found = webs_.find(previous); found != webs_.end()) {
+            found->second->evaluate(kExitPageFullscreenScript);
+        }
+        pageFull_ = false;
+        if (!fullBeforePage_) setFull(false);
+    }
+    view_->showPage(&web(index));
+}
+
+void FloatingPanel::pageFullscreenChanged(bool on) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    if (on == pageFull_) return;
+    if (on) {
+        fullBeforePage_ = isFull_;
+        pageFull_ = true;
+        setFull(true);
+    } else {
+        pageFull_ = false;
+        if (!fullBeforePage_) setFull(false);
+    }
+}
+
+WebView& FloatingPanel::web(int index) {
+    auto& page = webs_[index];
+    if (!page) {
+        page = parts_.makeSiteView(kind_, list_[index]);
+        page->load(list_[index].url, kLoadTimeoutSeconds);
+    }
+    return *page;
+}
+
+void FloatingPanel::dragBegan() {
+    if (isFull_ || !heldBy()) return;
+    start_ = view_->frame();
+}
+
+void FloatingPanel::dragMoved(double dx, double dy) {
+    auto* layer = heldBy();
+    if (isFull_ || !layer || !start_) return;
+    const Rect bounds = layer->bounds();
+    view_->setFrame(PanelGeometry::dragged(*start_, dx, dy, bounds.width, bounds.height, 0));
+}
+
+void FloatingPanel::dragEnded(bool cancelled) {
+    const bool moving = start_.has_value();
+    start_.reset();
+    if (!moving || isFull_ || !heldBy() || cancelled) return;
+    saveFrame();
+}
+
+void FloatingPanel::resizeBegan(int grip) {
+    if (isFull_ || !heldBy() || grip < 0 || grip >= PanelGeometry::kGripCount) return;
+    start_ = view_->frame();
+}
+
+void FloatingPanel::resizeMoved(int grip, double dx, double dy) {
+    auto* layer = heldBy();
+    if (isFull_ || !layer || !start_) return;
+    const Rect bounds = layer->bounds();
+    if (auto frame =
+            PanelGeometry::resized(grip, *start_, dx, dy, bounds.width, bounds.height, 0)) {
+        view_->setFrame(*frame);
+    }
+}
+
+void FloatingPanel::resizeEnded(int /*grip*/, bool /*cancelled*/) {
+    // A cancelled resize keeps the size it reached, so it is saved as well.
+    const bool resizing = start_.has_value();
+    start_.reset();
+    if (!resizing || isFull_ || !heldBy()) return;
+    saveFrame();
+}
+
+void FloatingPanel::picked(int index) {
+    select(index);
+}
+
+void FloatingPanel::buttonTapped(std::string_view button) {
+    if (button == kFillButton) {
+        setFull(!isFull_);
+    } else if (button == kCloseButton) {
+        hide();
+    } else if (button == kOpenInBrowserButton) {
+        openInBrowser();
+    } else if (button == kOpenInDefaultBrowserButton) {
+        openInDefaultBrowser();
+    }
+}
+
+std::string FloatingPanel::currentAddress() const {
+    if (auto found = webs_.find(current_); found != webs_.end()) {
+        auto address = found->second->url();
+        if (!address.empty()) return address;
+    }
+    return list_[current_].url;
+}
+
+void FloatingPanel::openInBrowser() {
+    hide();
+    if (auto host = host_.lock()) host->openBrowser(currentAddress(), std::nullopt, true);
+}
+
+void FloatingPanel::openInDefaultBrowser() {
+    platform_.openURI(currentAddress());
+}
+
+}  // namespace vx

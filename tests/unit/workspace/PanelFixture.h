@@ -1,0 +1,86 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "fakes/ContextFixture.h"
+#include "fakes/FakePanelView.h"
+#include "fakes/FakeWindowScene.h"
+#include "fakes/RecordingBrowser.h"
+#include "webhost/WebViewController.h"
+#include "workspace/FloatingPanel.h"
+#include "workspace/PanelRouter.h"
+
+namespace vx::test {
+
+// The player as the test sets it up: available or not, taking commands or not; it records
+// every command and host it was given.
+class RecordingPlayer final : public PlayerLink {
+public:
+    bool isAvailable() const override { return available; }
+    void setHost(std::weak_ptr<WebViewController> host) override { hosts.push_back(host); }
+    bool send(const Json& command) override {
+        commands.push_back(command);
+        return takes;
+    }
+
+    bool available = false;
+    bool takes = true;
+    std::vector<Json> commands;
+    std::vector<std::weak_ptr<WebViewController>> hosts;
+};
+
+// A controller in a window whose floating layer is 1200 x 800, and the router of its panels
+// (the player unavailable until a test makes it so), with fake panel widgets and site pages.
+class PanelFixture : public ContextFixture {
+protected:
+    PanelFixture() : ContextFixture("vx-workspace-") {
+        context_.browser = browser_;
+        context_.panels = router_;
+        window().setFloatingLayer(&layer_);
+        controller_ = WebViewController::create(context_, std::nullopt);
+        controller_->setScene(scene_);
+    }
+
+    FloatingPanel::Parts parts() {
+        return {[this](const PanelViewConfiguration& configuration, PanelViewDelegate& delegate) {
+                    auto view = std::make_unique<FakePanelView>(configuration, delegate);
+                    views_.push_back(view.get());
+                    return view;
+                },
+                [this](PanelKind, const PanelSite&) {
+                    return platform_.makeWebView(WebViewConfiguration{});
+                }};
+    }
+
+    FakeWindow& window() { return static_cast<FakeWindow&>(scene_->window()); }
+    void request(const Json& body) { controller_->handlePanel(body); }
+    std::shared_ptr<FloatingPanel> panel(PanelKind kind) {
+        return router_->panel(*controller_, kind);
+    }
+    FakePanelView& viewOf(const FloatingPanel& panel) {
+        for (auto* view : views_) {
+            if (&view->delegate() == &panel) return *view;
+        }
+        ADD_FAILURE() << "no widget for the panel";
+        return *views_.front();
+    }
+    // The fake behind the page a panel shows now.
+    FakeWebView& pageOf(FloatingPanel& panel) {
+        return *platform_.webViewBehind(viewOf(panel).page());
+    }
+
+    // Declared before the panels, so it outlives their widgets.
+    FakeFloatingLayer layer_{Rect{0, 0, 1200, 800}};
+    std::vector<FakePanelView*> views_;
+    std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
+    std::shared_ptr<FakeWindowScene> scene_ = std::make_shared<FakeWindowScene>();
+    std::shared_ptr<RecordingPlayer> player_ = std::make_shared<RecordingPlayer>();
+    std::shared_ptr<PanelRouter> router_ =
+        std::make_shared<PanelRouter>(platform_, settings_, player_, parts());
+    std::shared_ptr<WebViewController> controller_;
+};
+
+}  // namespace vx::test
