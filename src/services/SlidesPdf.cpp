@@ -1,6 +1,7 @@
 #include "services/SlidesPdf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -19,6 +20,10 @@ namespace {
 constexpr double kMinimumSide = 1;
 constexpr const char* kCreatorWithoutName = "VX";
 constexpr const char* kViewGone = "The page is gone";
+constexpr const char* kCaptureTimedOut = "The page's picture did not come in time";
+// A capture brings its area into view a piece at a time: a bigger area may take longer.
+constexpr double kCaptureSeconds = 20;
+constexpr double kCaptureSecondsPerMegapixel = 5;
 
 std::vector<Rect> readRects(const Json& body) {
     const auto found = body.find("rects");
@@ -48,7 +53,7 @@ struct CaptureRun : std::enable_shared_from_this<CaptureRun> {
 
     Platform& platform;
     // Used by one background task at a time: each starts after the previous one answered.
-    const std::shared_ptr<PdfWriter> writer;
+    std::shared_ptr<PdfWriter> writer;
     const std::weak_ptr<const WebViewController> window;
     PdfPlan plan;
     const ComposedForm form;
@@ -58,6 +63,10 @@ struct CaptureRun : std::enable_shared_from_this<CaptureRun> {
     std::deque<PdfPagePlan> unwritten;
     bool writing = false;
     std::optional<std::string> failure;
+    // Counts the captures asked for, so that an answer knows whether it is still awaited.
+    std::uint64_t captures = 0;
+    MainQueue::TimerId timer = 0;
+    bool abandoned = false;
 
     void captureNext() {
         while (page < plan.pages.size() && draw >= plan.pages[page].draws.size()) pageCaptured();
@@ -68,24 +77,43 @@ struct CaptureRun : std::enable_shared_from_this<CaptureRun> {
         auto controller = window.lock();
         WebView* shown = controller ? controller->webView() : nullptr;
         if (!shown) {
-            failure = kViewGone;
-            plan.pages.clear();
-            unwritten.clear();
-            write();
+            abandon(kViewGone);
             return;
         }
-        shown->capture(
-            plan.pages[page].draws[draw].source,
-            [self = shared_from_this()](Result<std::shared_ptr<const PagePicture>> taken) {
-                if (!taken.ok()) {
-                    if (!self->failure) self->failure = taken.error();
-                } else if (!self->failure) {
-                    self->plan.pages[self->page].draws[self->draw].picture =
-                        std::move(taken).value();
-                }
-                ++self->draw;
-                self->captureNext();
-            });
+        const Rect source = plan.pages[page].draws[draw].source;
+        const std::uint64_t asked = ++captures;
+        timer = platform.mainQueue().postAfter(captureTimeLimit(source),
+                                               [self = shared_from_this(), asked] {
+                                                   if (self->captures != asked || self->abandoned)
+                                                       return;
+                                                   self->timer = 0;
+                                                   self->abandon(kCaptureTimedOut);
+                                               });
+        shown->capture(source, [self = shared_from_this(),
+                                asked](Result<std::shared_ptr<const PagePicture>> taken) {
+            // A capture given up on is not waited for any more.
+            if (self->captures != asked || self->abandoned) return;
+            self->platform.mainQueue().cancel(self->timer);
+            self->timer = 0;
+            if (!taken.ok()) {
+                if (!self->failure) self->failure = taken.error();
+            } else if (!self->failure) {
+                self->plan.pages[self->page].draws[self->draw].picture = std::move(taken).value();
+            }
+            ++self->draw;
+            self->captureNext();
+        });
+    }
+
+    // Ends the run with `reason` without waiting for what is still to capture; what was written
+    // goes with the writer.
+    void abandon(const std::string& reason) {
+        abandoned = true;
+        if (!failure) failure = reason;
+        plan.pages.clear();
+        unwritten.clear();
+        page = 0;
+        write();
     }
 
     void pageCaptured() {
@@ -123,6 +151,8 @@ struct CaptureRun : std::enable_shared_from_this<CaptureRun> {
         if (page < plan.pages.size() || !done) return;
         auto finished = std::move(done);
         if (failure) {
+            // No task uses the writer now; what it wrote goes.
+            writer.reset();
             finished(Result<std::string>::failure(*failure));
             return;
         }
@@ -139,6 +169,10 @@ struct CaptureRun : std::enable_shared_from_this<CaptureRun> {
 };
 
 }  // namespace
+
+double captureTimeLimit(Rect area) {
+    return kCaptureSeconds + area.width * area.height / 1e6 * kCaptureSecondsPerMegapixel;
+}
 
 void composeCaptures(Platform& platform, std::shared_ptr<PdfEngine> pdf,
                      std::weak_ptr<const WebViewController> window, PdfPlan plan, ComposedForm form,

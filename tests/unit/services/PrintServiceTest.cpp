@@ -10,6 +10,7 @@
 #include "fakes/FakeWindowScene.h"
 #include "fakes/ReplyCapture.h"
 #include "services/PrintService.h"
+#include "services/SlidesPdf.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 
@@ -314,10 +315,12 @@ TEST_F(PrintServiceTest, TheLayoutsPaperStaysTheWindowsChoiceUntilTheNextPrint) 
     EXPECT_EQ(printing_->panels[0].request.choosePaper(offered).name, "a3");
 }
 
+enum class Snapshot { taken, failed, silent };
+
 struct FallbackCase {
     const char* name;
     const char* layout;
-    bool snapshotFails;
+    Snapshot snapshot;
     bool composingFails;
     Insets margins;
     PageOrientation orientation;
@@ -327,25 +330,31 @@ TEST_F(PrintServiceTest, WithoutSlicesTheEnginePrintsThePageWithTheLayoutsMargin
     const std::vector<FallbackCase> cases{
         {"no slices",
          R"({"margins": {"top": 20}})",
-         false,
+         Snapshot::taken,
          false,
          {20, 54, 54, 54},
          PageOrientation::portrait},
         {"no ends",
          R"({"starts": [0], "page": {"w": 842, "h": 595}})",
-         false,
+         Snapshot::taken,
          false,
          {72, 54, 54, 54},
          PageOrientation::landscape},
         {"the picture failed",
          kTwoSlices,
-         true,
+         Snapshot::failed,
+         false,
+         {40, 30, 54, 54},
+         PageOrientation::landscape},
+        {"the engine never answered a capture",
+         kTwoSlices,
+         Snapshot::silent,
          false,
          {40, 30, 54, 54},
          PageOrientation::landscape},
         {"the PDF could not be made",
          kTwoSlices,
-         false,
+         Snapshot::taken,
          true,
          {40, 30, 54, 54},
          PageOrientation::landscape},
@@ -356,10 +365,18 @@ TEST_F(PrintServiceTest, WithoutSlicesTheEnginePrintsThePageWithTheLayoutsMargin
         if (c.composingFails) pdf_->failComposing();
         auto answer = printLayout(c.layout);
         auto& view = viewOf(*controller_);
+        if (c.snapshot == Snapshot::silent) {
+            ASSERT_EQ(view.pendingSnapshots(), 1u);
+            platform_.queue().advance(captureTimeLimit(view.capturedAreas().back()));
+            EXPECT_EQ(view.pendingSnapshots(), 1u) << "the second slice is not asked for";
+            view.answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+                std::make_shared<FakePagePicture>(Size{1000, 1400})));
+        }
         while (view.answerSnapshot(
-            c.snapshotFails ? Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed")
-                            : Result<std::shared_ptr<const PagePicture>>::success(
-                                  std::make_shared<FakePagePicture>(Size{1000, 1400})))) {
+            c.snapshot == Snapshot::failed
+                ? Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed")
+                : Result<std::shared_ptr<const PagePicture>>::success(
+                      std::make_shared<FakePagePicture>(Size{1000, 1400})))) {
         }
         platform_.queue().drain();
         EXPECT_EQ(restoresOf(*controller_), i + 1);

@@ -202,6 +202,53 @@ TEST_F(SlidesPdfTest, SlidesAreCapturedOneAtATimeAndAFailedOneStillLetsTheRestRu
     EXPECT_TRUE(pdf_->composed().empty());
 }
 
+TEST_F(SlidesPdfTest, ACaptureTheEngineNeverAnswersFailsThePdfOnceAtItsTimeLimit) {
+    constexpr std::size_t kNone = 3;
+    const Rect slide{0, 0, 1280, 720};
+    const double limit = captureTimeLimit(slide);
+    const std::size_t timers = platform_.queue().pendingTimers();
+    for (std::size_t silent : {std::size_t{0}, std::size_t{1}, std::size_t{2}, kNone}) {
+        SCOPED_TRACE(silent);
+        const std::size_t asked = view().capturedAreas().size();
+        auto answer = make(kThreeSlides);
+        for (std::size_t i = 0; i < 3 && i != silent; ++i) {
+            ASSERT_EQ(view().pendingSnapshots(), 1u);
+            // Just in time still counts.
+            platform_.queue().advance(limit - 0.5);
+            view().answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+                std::make_shared<FakePagePicture>(slide)));
+            platform_.queue().drain();
+        }
+        platform_.queue().advance(limit - 0.5);
+        if (silent == kNone) {
+            EXPECT_EQ(answer->answers, 1);
+            EXPECT_TRUE(answer->value.has_value());
+            platform_.queue().advance(limit);
+            EXPECT_EQ(answer->answers, 1);
+            continue;
+        }
+        EXPECT_EQ(answer->answers, 0);
+        platform_.queue().advance(1);
+        EXPECT_EQ(answer->answers, 1);
+        EXPECT_EQ(answer->error, SlidesPdf::kFailedError);
+        // Nothing more is asked for, and the late answer changes nothing.
+        EXPECT_EQ(view().capturedAreas().size(), asked + silent + 1);
+        view().answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+            std::make_shared<FakePagePicture>(slide)));
+        platform_.queue().advance(limit);
+        EXPECT_EQ(view().pendingSnapshots(), 0u);
+        EXPECT_EQ(view().capturedAreas().size(), asked + silent + 1);
+        EXPECT_EQ(answer->answers, 1);
+        EXPECT_TRUE(pdf_->composed().empty()) << "nothing of the document is made";
+    }
+    EXPECT_EQ(platform_.queue().pendingTimers(), timers);
+}
+
+TEST(CaptureTimeLimitTest, ABiggerAreaHasLonger) {
+    EXPECT_GT(captureTimeLimit({0, 0, 1, 1}), 10);
+    EXPECT_GT(captureTimeLimit({0, 0, 1280, 20000}), captureTimeLimit({0, 0, 1280, 720}));
+}
+
 TEST_F(SlidesPdfTest, AWindowClosedWhileCapturingStopsTheCaptures) {
     auto answer = make(kThreeSlides);
     auto& fake = view();
