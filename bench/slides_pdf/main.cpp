@@ -223,13 +223,17 @@ public:
     }
 };
 
+// Loads the page and waits until it is the new page that is ready: until then the page before
+// still answers, and a run started there would be answered to a page that is gone.
 bool loadBenchPage(vx::GtkPlatform& platform, vx::WebView& view, const std::string& path) {
-    view.load("vxoffice://app/" + path, 60);
+    const std::string url = "vxoffice://app/" + path;
+    view.load(url, 60);
+    const std::string ready = "location.href === " + vx::Json(url).dump() +
+                              " && document.readyState === 'complete' && !!window.__vxBenchRun";
     return platform.iterateUntil(
         [&] {
-            auto ready = evaluate(platform, view,
-                                  "document.readyState === 'complete' && !!window.__vxBenchRun");
-            return ready && *ready == vx::Json(true);
+            auto answer = evaluate(platform, view, ready);
+            return answer && *answer == vx::Json(true);
         },
         60);
 }
