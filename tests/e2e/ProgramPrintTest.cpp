@@ -210,6 +210,15 @@ protected:
         keepPictures(printed, title);
     }
 
+    // Prints the page's layout in `mode` to the file, and checks that the page was let restore
+    // itself after its captures.
+    void printLayoutToFile(const std::string& mode, const std::string& title) {
+        auto panel = openPanel(mode, title);
+        ASSERT_TRUE(panel) << "no print panel";
+        ASSERT_NO_FATAL_FAILURE(printToFile(*panel, title));
+        EXPECT_TRUE(records.get("printRestored")) << "the page was not let restore itself";
+    }
+
     // The document's pages as pictures beside the screenshots, to be looked at.
     static void keepPictures(const fs::path& pdf, const std::string& name) {
         fs::create_directories(VX_E2E_OUTPUT);
@@ -250,10 +259,7 @@ TEST_F(ProgramPrintPanelTest, AWholePagePrintsToAFileWithItsText) {
 }
 
 TEST_F(ProgramPrintPanelTest, ALayoutOfTwoSlicesPrintsOnePagePerSlice) {
-    auto panel = openPanel("layout", "Two slices");
-    ASSERT_TRUE(panel) << "no print panel";
-    ASSERT_NO_FATAL_FAILURE(printToFile(*panel, "Two slices"));
-    EXPECT_TRUE(records.get("printRestored")) << "the page was not let restore itself";
+    ASSERT_NO_FATAL_FAILURE(printLayoutToFile("layout", "Two slices"));
 
     auto info = pdfInfo(printed);
     EXPECT_EQ(info["Pages"], "2");
@@ -280,10 +286,7 @@ TEST_F(ProgramPrintPanelTest, ALayoutOfTwoSlicesPrintsOnePagePerSlice) {
 }
 
 TEST_F(ProgramPrintPanelTest, ALayoutOfFortySlicesFarTallerThanTheWindowPrintsEachInItsPlace) {
-    auto panel = openPanel("many", "Forty slices");
-    ASSERT_TRUE(panel) << "no print panel";
-    ASSERT_NO_FATAL_FAILURE(printToFile(*panel, "Forty slices"));
-    EXPECT_TRUE(records.get("printRestored")) << "the page was not let restore itself";
+    ASSERT_NO_FATAL_FAILURE(printLayoutToFile("many", "Forty slices"));
 
     auto info = pdfInfo(printed);
     EXPECT_EQ(info["Pages"], "40");
