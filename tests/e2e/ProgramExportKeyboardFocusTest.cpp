@@ -271,9 +271,11 @@ TEST_F(ProgramSaveChooserKeyboardFocusTest, EscapeAnswersTheEmptyText) {
 }
 
 // The first save is answered as soon as the second chooser shows; only one chooser is left.
-// Off for now: on a machine under full load the page gets no answer at all, not even the first
-// save's "" (which the controller gives at once when the second save comes), and nothing is saved;
-// unloaded it passes every time. The takeover itself is covered by the export unit tests.
+// Off for now: on a machine under full load the page gets the first save's "" at once and the
+// second chooser shows with the display's focus, but the keys typed into it do not reach its name
+// field (it still shows its suggested name), so the second save is never answered; keys typed by
+// hand minutes later do. Unloaded it passes every time. The takeover itself is covered by the
+// export unit tests.
 TEST_F(ProgramSaveChooserKeyboardFocusTest, DISABLED_ASecondSaveTakesOverTheFirst) {
     ASSERT_NO_FATAL_FAILURE(
         startWith(Json::array({{{"op", "save"}, {"name", "One.docx"}, {"text", "one"}},
