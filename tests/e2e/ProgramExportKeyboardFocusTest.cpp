@@ -271,11 +271,12 @@ TEST_F(ProgramSaveChooserKeyboardFocusTest, EscapeAnswersTheEmptyText) {
 }
 
 // The first save is answered as soon as the second chooser shows; only one chooser is left.
-// Off for now: on a machine under full load the page gets the first save's "" at once and the
-// second chooser shows with the display's focus, but the keys typed into it do not reach its name
-// field (it still shows its suggested name), so the second save is never answered; keys typed by
-// hand minutes later do. Unloaded it passes every time. The takeover itself is covered by the
-// export unit tests.
+// Off for now: on a machine under full load the page gets the first save's "" at once, but right
+// after the first chooser is taken away an untitled modal dialog without a parent is mapped under
+// the program's window (GTK says "GtkDialog mapped without a transient parent") and holds the
+// keyboard for a while, so the keys typed into the second chooser are lost and the second save is
+// never answered. Unloaded it passes every time. The takeover itself is covered by the export
+// unit tests.
 TEST_F(ProgramSaveChooserKeyboardFocusTest, DISABLED_ASecondSaveTakesOverTheFirst) {
     ASSERT_NO_FATAL_FAILURE(
         startWith(Json::array({{{"op", "save"}, {"name", "One.docx"}, {"text", "one"}},
