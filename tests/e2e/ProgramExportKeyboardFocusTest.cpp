@@ -270,14 +270,11 @@ TEST_F(ProgramSaveChooserKeyboardFocusTest, EscapeAnswersTheEmptyText) {
     EXPECT_EQ(answers(1), Json::array({{{"index", 0}, {"value", ""}}}));
 }
 
-// The first save is answered as soon as the second chooser shows; only one chooser is left.
-// Off for now: on a machine under full load the page gets the first save's "" at once, but right
-// after the first chooser is taken away an untitled modal dialog without a parent is mapped under
-// the program's window (GTK says "GtkDialog mapped without a transient parent") and holds the
-// keyboard for a while, so the keys typed into the second chooser are lost and the second save is
-// never answered. Unloaded it passes every time. The takeover itself is covered by the export
-// unit tests.
-TEST_F(ProgramSaveChooserKeyboardFocusTest, DISABLED_ASecondSaveTakesOverTheFirst) {
+// The first save is answered as soon as the second chooser shows; only one chooser is left. On a
+// loaded machine the first chooser, taken away at once, leaves for a while a modal dialog without
+// a parent behind; the second chooser still gets the keys, since the window's own group holds
+// them.
+TEST_F(ProgramSaveChooserKeyboardFocusTest, ASecondSaveTakesOverTheFirst) {
     ASSERT_NO_FATAL_FAILURE(
         startWith(Json::array({{{"op", "save"}, {"name", "One.docx"}, {"text", "one"}},
                                {{"op", "save"}, {"name", "Two.docx"}, {"text", "two"}}})));
