@@ -25,6 +25,14 @@ std::optional<Rect> hostFrameOf(const Json& command) {
 
 }  // namespace
 
+std::string Player::userAgent() {
+    // No browser's property list to read the version from here: it stays the one we know.
+    const std::string version = "18.0";
+    return "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like "
+           "Gecko) Version/" +
+           version + " Safari/605.1.15";
+}
+
 Player::Player(PlayerContext& context, std::function<void()> quit)
     : context_(context), quit_(std::move(quit)) {}
 

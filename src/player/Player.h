@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "core/Json.h"
 #include "core/MainQueue.h"
@@ -21,6 +22,9 @@ public:
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
+
+    // The user agent of every site view: the desktop browser the sites serve their full pages to.
+    static std::string userAgent();
 
     // Acts on one command read from VX Office.
     void handle(const Json& command);
