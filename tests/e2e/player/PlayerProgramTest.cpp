@@ -1,0 +1,252 @@
+// The real vx-player driven over its standard input and output, its windows seen through X11, its
+// sites served by a loopback server.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+
+#include "PlayerProcess.h"
+#include "core/Files.h"
+
+namespace vx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kWatchTitle = "Films & TV";
+constexpr const char* kSocialTitle = "Social";
+
+Json shown(const char* kind) {
+    return {{"event", "shown"}, {"kind", kind}};
+}
+Json hidden(const char* kind) {
+    return {{"event", "hidden"}, {"kind", kind}};
+}
+
+bool viewable(const char* title) {
+    auto window = findXWindow(title);
+    return window && window->viewable;
+}
+
+// The frame in root coordinates (y down) of a desktop frame on the 1600 x 1000 test screen.
+Rect onRoot(const Rect& frame) {
+    return Rect{frame.x, 1000 - frame.maxY(), frame.width, frame.height};
+}
+
+void expectNear(const Rect& actual, const Rect& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 2);
+    EXPECT_NEAR(actual.y, expected.y, 2);
+    EXPECT_NEAR(actual.width, expected.width, 2);
+    EXPECT_NEAR(actual.height, expected.height, 2);
+}
+
+class PlayerProgramTest : public ::testing::Test {
+protected:
+    void startPlayer(const Json& settings = Json::object()) {
+        ASSERT_TRUE(player.start(settings));
+        ASSERT_EQ(player.nextEvent(), (Json{{"event", "ready"}}));
+    }
+    void expectEvent(const Json& expected, double seconds = 20) {
+        auto event = player.nextEvent(seconds);
+        ASSERT_TRUE(event) << "no event, expected " << expected;
+        EXPECT_EQ(*event, expected);
+    }
+    PlayerProcess player;
+};
+
+TEST_F(PlayerProgramTest, ReadyComesFirstAndNoWindowBeforeACommand) {
+    startPlayer();
+    EXPECT_FALSE(findXWindow(kWatchTitle));
+    EXPECT_FALSE(findXWindow(kSocialTitle));
+    EXPECT_FALSE(player.nextEvent(1));
+}
+
+TEST_F(PlayerProgramTest, CommandsMapAndUnmapTheWindowsWithTheirEventsInOrder) {
+    startPlayer();
+    // Lines that are no commands, split over writes, change nothing.
+    ASSERT_TRUE(player.write("\n[1]\n7\nnot json\n{\"cmd\":\"show\"}\n{\"cmd\":\"show\",\"kind\":\"Watch\"}\n"));
+    ASSERT_TRUE(player.write("{\"cmd\":\"show\","));
+    ASSERT_TRUE(player.write("\"kind\":\"watch\"}\n"));
+    expectEvent(shown("watch"));
+    EXPECT_TRUE(waitFor([] { return viewable(kWatchTitle); }, 10));
+
+    struct Step {
+        Json command;
+        Json event;
+        const char* title;
+        bool mapped;
+    };
+    const Step steps[] = {
+        {{{"cmd", "hide"}, {"kind", "watch"}}, hidden("watch"), kWatchTitle, false},
+        {{{"cmd", "hide"}, {"kind", "watch"}}, hidden("watch"), kWatchTitle, false},
+        {{{"cmd", "toggle"}, {"kind", "watch"}}, shown("watch"), kWatchTitle, true},
+        {{{"cmd", "toggle"}, {"kind", "watch"}, {"site", "Nope"}}, hidden("watch"), kWatchTitle, false},
+        {{{"cmd", "anything"}, {"kind", "social"}}, shown("social"), kSocialTitle, true},
+        {{{"cmd", "toggle"}, {"kind", "social"}, {"site", "Instagram"}}, shown("social"), kSocialTitle, true},
+        {{{"cmd", "toggle"}, {"kind", "social"}, {"query", "x"}}, hidden("social"), kSocialTitle, false},
+        {{{"cmd", "fill"}, {"kind", "watch"}, {"on", false}}, shown("watch"), kWatchTitle, true},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(player.send(step.command));
+        expectEvent(step.event);
+        EXPECT_TRUE(waitFor([&] { return viewable(step.title) == step.mapped; }, 10)) << step.command;
+    }
+}
+
+TEST_F(PlayerProgramTest, FramesOnAKnownScreenPlacementAndFill) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}}));
+    expectEvent(shown("watch"));
+    ASSERT_TRUE(waitFor([] { return viewable(kWatchTitle); }, 10));
+    // A 1600 x 1000 screen without panels: 760 wide, 16:9 under a 52-point bar, 40 from the left
+    // and 60 from the bottom.
+    expectNear(findXWindow(kWatchTitle)->rootFrame, onRoot({40, 60, 760, 479.5}));
+
+    // The social window's first placement inside VX Office's window, then filling it.
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "social"}, {"hostFrame", {100, 100, 1000, 700}}}));
+    expectEvent(shown("social"));
+    ASSERT_TRUE(waitFor([] { return viewable(kSocialTitle); }, 10));
+    ASSERT_TRUE(waitFor(
+        [] {
+            auto window = findXWindow(kSocialTitle);
+            return window && std::abs(window->rootFrame.height - 620) < 3;
+        },
+        10));
+    expectNear(findXWindow(kSocialTitle)->rootFrame, onRoot({176, 132, 900, 620}));
+
+    ASSERT_TRUE(player.send({{"cmd", "fill"}, {"kind", "social"}}));
+    expectEvent(shown("social"));
+    ASSERT_TRUE(waitFor(
+        [] {
+            auto window = findXWindow(kSocialTitle);
+            return window && std::abs(window->rootFrame.width - 1000) < 3;
+        },
+        10));
+    expectNear(findXWindow(kSocialTitle)->rootFrame, onRoot({100, 100, 1000, 700}));
+    ASSERT_TRUE(player.send({{"cmd", "fill"}, {"kind", "social"}, {"on", false}}));
+    expectEvent(shown("social"));
+    ASSERT_TRUE(waitFor(
+        [] {
+            auto window = findXWindow(kSocialTitle);
+            return window && std::abs(window->rootFrame.width - 900) < 3;
+        },
+        10));
+    expectNear(findXWindow(kSocialTitle)->rootFrame, onRoot({176, 132, 900, 620}));
+}
+
+TEST_F(PlayerProgramTest, SiteAndFrameAreKeptInTheSettingsFile) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "youtube"}}));
+    expectEvent(shown("watch"));
+    ASSERT_TRUE(player.send({{"cmd", "hide"}, {"kind", "watch"}}));
+    expectEvent(hidden("watch"));
+    const auto settings = parseJson(readWholeFile(player.settingsFile()).value_or(""));
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["vx.player.watch.site"], Json(3));
+    EXPECT_EQ((*settings)["NSWindow Frame vx.player.watch.v2"], Json("40 60 760 480"));
+    EXPECT_TRUE(waitFor([&] { return player.sites().count("/") >= 1; }, 20));
+}
+
+TEST_F(PlayerProgramTest, CtrlWHidesAndALaterShowFindsTheSamePage) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "Netflix"}}));
+    expectEvent(shown("watch"));
+    ASSERT_TRUE(waitFor([&] { return player.sites().count("/browse") == 1; }, 20));
+    ASSERT_TRUE(waitFor([] { return viewable(kWatchTitle); }, 10));
+    const auto window = findXWindow(kWatchTitle);
+    ASSERT_EQ(runTool({"xdotool", "windowfocus", "--sync", std::to_string(window->id)}).status, 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+w"}).status, 0);
+    expectEvent(hidden("watch"));
+    EXPECT_TRUE(waitFor([] { return !viewable(kWatchTitle); }, 10));
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}}));
+    expectEvent(shown("watch"));
+    EXPECT_TRUE(waitFor([] { return viewable(kWatchTitle); }, 10));
+    // The page lived on: nothing was loaded again.
+    EXPECT_EQ(player.sites().count("/browse"), 1);
+}
+
+TEST_F(PlayerProgramTest, AQueryReachesTheSearchPathWhole) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "Tom & Jerry"}}));
+    expectEvent(shown("watch"));
+    EXPECT_TRUE(waitFor([&] { return player.sites().count("/search?q=Tom%20%26%20Jerry") == 1; }, 20));
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "c++"}}));
+    expectEvent(shown("watch"));
+    EXPECT_TRUE(waitFor([&] { return player.sites().count("/results?search_query=c%2B%2B") == 1; }, 20));
+}
+
+// The downloads land in folders of their own inside the program's private temporary folder.
+void expectDownload(const Json& event, const fs::path& tempRoot, const std::string& name,
+                    const std::string& bytes, const std::string& site) {
+    ASSERT_EQ(event["event"], "download") << event;
+    const fs::path path = event["path"].get<std::string>();
+    EXPECT_EQ(event["name"], name);
+    EXPECT_EQ(event["site"], site);
+    EXPECT_EQ(path.filename(), name);
+    EXPECT_TRUE(std::regex_match(path.parent_path().filename().string(),
+                                 std::regex("vx-player-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")));
+    EXPECT_EQ(path.parent_path().parent_path().parent_path(), tempRoot);
+    EXPECT_EQ(readWholeFile(path), bytes);
+}
+
+TEST_F(PlayerProgramTest, AnAttachmentAndADownloadLinkBecomeDownloadEvents) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "download"}}));
+    expectEvent(shown("watch"));
+    auto event = player.nextEvent(30);
+    ASSERT_TRUE(event);
+    expectDownload(*event, player.tempRoot(), "report.txt", "report bytes\n", "Netflix");
+
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "link"}}));
+    expectEvent(shown("watch"));
+    event = player.nextEvent(30);
+    ASSERT_TRUE(event);
+    expectDownload(*event, player.tempRoot(), "plain.txt", "plain bytes\n", "YouTube");
+}
+
+TEST_F(PlayerProgramTest, WindowOpenLoadsInTheSameView) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "open"}}));
+    expectEvent(shown("watch"));
+    EXPECT_TRUE(waitFor([&] { return player.sites().count("/opened") == 1; }, 20));
+    EXPECT_FALSE(player.nextEvent(1));
+}
+
+TEST_F(PlayerProgramTest, PageFullScreenFromTheMainFrameFillsAndFromAChildFrameDoesNot) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "fschild"}}));
+    expectEvent(shown("watch"));
+    ASSERT_TRUE(waitFor([&] { return player.sites().count("/child") == 1; }, 20));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    expectNear(findXWindow(kWatchTitle)->rootFrame, onRoot({40, 60, 760, 479.5}));
+
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "fs"}}));
+    expectEvent(shown("watch"));
+    // No host frame: the window fills the screen's visible frame.
+    EXPECT_TRUE(waitFor(
+        [] {
+            auto window = findXWindow(kWatchTitle);
+            return window && std::abs(window->rootFrame.width - 1600) < 3;
+        },
+        20));
+}
+
+TEST_F(PlayerProgramTest, EndOfInputEndsTheProgramPromptlyWithItsWindowsShown) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}}));
+    expectEvent(shown("watch"));
+    // A last command without its line feed is never handled.
+    ASSERT_TRUE(player.write("{\"cmd\":\"show\",\"kind\":\"social\"}"));
+    const auto closed = std::chrono::steady_clock::now();
+    player.closeInput();
+    const auto status = player.waitForEnd(10);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(5));
+    EXPECT_FALSE(player.nextEvent(0.5));
+}
+
+}  // namespace
+}  // namespace vx::e2e
