@@ -447,30 +447,33 @@ std::vector<Rect> GtkPlayerSurface::visibleFrames() const {
 }
 
 Rect GtkPlayerSurface::frame() const {
-    Rect frame = frame_;
-    GtkWidget* widget = GTK_WIDGET(window_.get());
-    if (gtk_widget_get_mapped(widget)) {
-        frame.width = gtk_widget_get_width(widget);
-        frame.height = gtk_widget_get_height(widget);
 #ifdef GDK_WINDOWING_X11
-        const auto x = x11WindowOf(window_.get());
-        const auto screen = screenOf(window_.get());
-        if (x && screen) {
-            int rootX = 0;
-            int rootY = 0;
-            ::Window child = 0;
-            XTranslateCoordinates(x->display, x->xid, DefaultRootWindow(x->display), 0, 0, &rootX,
-                                  &rootY, &child);
-            const auto extents = frameExtents(*x);
-            const int scale = gtk_widget_get_scale_factor(widget);
-            const double left = static_cast<double>(rootX + extents[0]) / scale;
-            const double top = static_cast<double>(rootY + extents[2]) / scale;
-            frame.x = left;
-            frame.y = firstBottomOf(*screen) - top - frame.height;
-        }
+    GtkWidget* widget = GTK_WIDGET(window_.get());
+    const auto x = x11WindowOf(window_.get());
+    const auto screen = screenOf(window_.get());
+    if (!gtk_widget_get_mapped(widget) || !x || !screen) return frame_;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x->display, x->xid, &attributes)) return frame_;
+    int rootX = 0;
+    int rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(x->display, x->xid, DefaultRootWindow(x->display), 0, 0, &rootX, &rootY,
+                          &child);
+    const auto extents = frameExtents(*x);
+    const double scale = gtk_widget_get_scale_factor(widget);
+    Rect frame;
+    frame.x = (rootX + extents[0]) / scale;
+    frame.width = (attributes.width - extents[0] - extents[1]) / scale;
+    frame.height = (attributes.height - extents[2] - extents[3]) / scale;
+    frame.y = firstBottomOf(*screen) - (rootY + extents[2]) / scale - frame.height;
+    // Whole pixels on the screen: a frame within a pixel of the one asked for is that one.
+    const bool asAsked = std::abs(frame.x - frame_.x) <= 1 && std::abs(frame.y - frame_.y) <= 1 &&
+                         std::abs(frame.width - frame_.width) <= 1 &&
+                         std::abs(frame.height - frame_.height) <= 1;
+    return asAsked ? frame_ : frame;
+#else
+    return frame_;
 #endif
-    }
-    return frame;
 }
 
 void GtkPlayerSurface::setFrame(const Rect& frame) {

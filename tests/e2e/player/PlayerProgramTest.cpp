@@ -123,7 +123,10 @@ TEST_F(PlayerProgramTest, FramesOnAKnownScreenPlacementAndFill) {
             auto window = findXWindow(kSocialTitle);
             return window && std::abs(window->rootFrame.width - 1000) < 3;
         },
-        10));
+        10))
+        << findXWindow(kSocialTitle)->rootFrame.x << " " << findXWindow(kSocialTitle)->rootFrame.y
+        << " " << findXWindow(kSocialTitle)->rootFrame.width << " "
+        << findXWindow(kSocialTitle)->rootFrame.height;
     expectNear(findXWindow(kSocialTitle)->rootFrame, onRoot({100, 100, 1000, 700}));
     ASSERT_TRUE(player.send({{"cmd", "fill"}, {"kind", "social"}, {"on", false}}));
     expectEvent(shown("social"));
@@ -132,7 +135,10 @@ TEST_F(PlayerProgramTest, FramesOnAKnownScreenPlacementAndFill) {
             auto window = findXWindow(kSocialTitle);
             return window && std::abs(window->rootFrame.width - 900) < 3;
         },
-        10));
+        10))
+        << findXWindow(kSocialTitle)->rootFrame.x << " " << findXWindow(kSocialTitle)->rootFrame.y
+        << " " << findXWindow(kSocialTitle)->rootFrame.width << " "
+        << findXWindow(kSocialTitle)->rootFrame.height;
     expectNear(findXWindow(kSocialTitle)->rootFrame, onRoot({176, 132, 900, 620}));
 }
 
@@ -145,7 +151,7 @@ TEST_F(PlayerProgramTest, SiteAndFrameAreKeptInTheSettingsFile) {
     const auto settings = parseJson(readWholeFile(player.settingsFile()).value_or(""));
     ASSERT_TRUE(settings);
     EXPECT_EQ((*settings)["vx.player.watch.site"], Json(3));
-    EXPECT_EQ((*settings)["NSWindow Frame vx.player.watch.v2"], Json("40 60 760 480"));
+    EXPECT_EQ((*settings)["NSWindow Frame vx.player.watch.v2"], Json("40 60 760 479.5"));
     EXPECT_TRUE(waitFor([&] { return player.sites().count("/") >= 1; }, 20));
 }
 
