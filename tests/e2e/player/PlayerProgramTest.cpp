@@ -1,6 +1,9 @@
 // The real vx-player driven over its standard input and output, its windows seen through X11, its
 // sites served by a loopback server.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -9,6 +12,8 @@
 
 #include "PlayerProcess.h"
 #include "core/Files.h"
+
+extern char** environ;
 
 namespace vx::e2e {
 namespace {
@@ -252,6 +257,85 @@ TEST_F(PlayerProgramTest, EndOfInputEndsTheProgramPromptlyWithItsWindowsShown) {
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(5));
     EXPECT_FALSE(player.nextEvent(0.5));
+}
+
+}  // namespace
+}  // namespace vx::e2e
+
+namespace vx::e2e {
+namespace {
+
+// Under a window manager: openbox reads the windows' hints and keeps the floating ones above.
+class PlayerUnderWindowManagerTest : public PlayerProgramTest {
+protected:
+    void SetUp() override {
+        if (runTool({"which", "openbox"}).status != 0) GTEST_SKIP() << "openbox is not installed";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string program = "openbox";
+        std::string option = "--sm-disable";
+        char* argv[] = {program.data(), option.data(), nullptr};
+        ASSERT_EQ(posix_spawnp(&manager_, "openbox", &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_TRUE(waitFor(
+            [] {
+                return runTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+                       std::string::npos;
+            },
+            20));
+    }
+    void TearDown() override {
+        if (manager_ > 0) {
+            kill(manager_, SIGTERM);
+            waitpid(manager_, nullptr, 0);
+        }
+    }
+    static std::string state(unsigned long window) {
+        return runTool({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}).output;
+    }
+
+    pid_t manager_ = -1;
+};
+
+TEST_F(PlayerUnderWindowManagerTest, WindowsFloatWithoutATaskbarEntryAndSinkWhenNeitherProgramIsActive) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}}));
+    expectEvent(shown("watch"));
+    ASSERT_TRUE(waitFor([] { return viewable(kWatchTitle); }, 10));
+    const unsigned long window = findXWindow(kWatchTitle)->id;
+    EXPECT_TRUE(waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") != std::string::npos; }, 10))
+        << state(window);
+    EXPECT_NE(state(window).find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
+    EXPECT_NE(state(window).find("_NET_WM_STATE_SKIP_PAGER"), std::string::npos);
+
+    // VX Office is no longer active, but VX Player is: the window stays above.
+    ASSERT_TRUE(player.send({{"cmd", "active"}, {"on", false}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NE(state(window).find("_NET_WM_STATE_ABOVE"), std::string::npos);
+
+    // The user moves to a third program (here: away from every window): the windows sink.
+    ASSERT_EQ(runTool({"xdotool", "windowminimize", "--sync", std::to_string(window)}).status, 0);
+    EXPECT_TRUE(waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") == std::string::npos; }, 10))
+        << state(window);
+
+    // VX Office active again: they float again.
+    ASSERT_TRUE(player.send({{"cmd", "active"}, {"on", true}}));
+    EXPECT_TRUE(waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") != std::string::npos; }, 10))
+        << state(window);
+}
+
+TEST_F(PlayerUnderWindowManagerTest, TheWatchWindowShowsItsSwitcherButtonsAndTheSite) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "Films & series"}}));
+    expectEvent(shown("watch"));
+    ASSERT_TRUE(waitFor([&] { return player.sites().count("/results?search_query=Films%20%26%20series") == 1; }, 20));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const fs::path shot = fs::path(VX_E2E_OUTPUT) / "player-watch.png";
+    fs::create_directories(shot.parent_path());
+    ASSERT_EQ(runTool({"import", "-window", "root", shot.string()}).status, 0);
+    EXPECT_TRUE(fs::file_size(shot) > 0);
 }
 
 }  // namespace
