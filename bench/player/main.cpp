@@ -52,7 +52,8 @@ public:
         waitpid(pid_, nullptr, 0);
     }
     bool roundTrip(const std::string& line) {
-        if (write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+        if (write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return false;
         std::vector<std::string> lines;
         char bytes[4096];
         while (lines.empty()) {
@@ -109,7 +110,8 @@ int main() {
 
     const double playerMedian = median(playerMs);
     const double echoMedian = median(echoMs);
-    std::printf("hide -> hidden through vx-player: median %.3f ms over %d rounds\n", playerMedian, kRounds);
+    std::printf("hide -> hidden through vx-player: median %.3f ms over %d rounds\n", playerMedian,
+                kRounds);
     std::printf("the same line through a bare echo child: median %.3f ms\n", echoMedian);
     std::printf("ratio: %.1fx (goal: within 10x)\n", playerMedian / echoMedian);
     return 0;

@@ -37,8 +37,8 @@ struct Running {
           surfaces(platform, platform.application(), vx::Player::userAgent(),
                    privateFolder(std::filesystem::path(g_get_user_data_dir()) / "vx-player"),
                    privateFolder(std::filesystem::path(g_get_user_cache_dir()) / "vx-player")),
-          context{platform, surfaces, settings, [&line](const vx::Json& event) { line.emit(event); },
-                  tempDir},
+          context{platform, surfaces, settings,
+                  [&line](const vx::Json& event) { line.emit(event); }, tempDir},
           player(context, [&platform] { platform.quit(); }) {}
 
     vx::Settings settings;

@@ -22,7 +22,9 @@ public:
 
     FakePlayerSurface(std::string title, std::vector<std::string> siteNames, Rect frame,
                       std::optional<Screen> screen)
-        : title(std::move(title)), siteNames(std::move(siteNames)), frame_(frame),
+        : title(std::move(title)),
+          siteNames(std::move(siteNames)),
+          frame_(frame),
           screen_(std::move(screen)) {}
 
     void setEvents(PlayerSurfaceEvents made) override { events = std::move(made); }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GlibBoundary.h"
 
 namespace vx {
 
@@ -73,7 +73,7 @@ Sheet* showSheet(GtkWindow* parent, const std::string& message, const std::strin
     gtk_window_set_modal(window, TRUE);
     if (parent) gtk_window_set_transient_for(window, parent);
     gtk_window_set_resizable(window, FALSE);
-    gtk_window_set_title(window, "");
+    gtk_window_set_title(window, message.c_str());
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     gtk_widget_set_margin_top(box, 16);
     gtk_widget_set_margin_bottom(box, 16);
@@ -189,8 +189,7 @@ void showSignInSheet(GtkWindow* parent, WebKitAuthenticationRequest* request) {
         parent, "Sign in to " + host,
         retry ? "That user name or password didn't work. Try again."
               : "Your login information will be sent securely.",
-        fields, "Sign In", "Cancel",
-        [request, user, password, remember](bool signIn) {
+        fields, "Sign In", "Cancel", [request, user, password, remember](bool signIn) {
             if (!signIn) {
                 webkit_authentication_request_cancel(request);
             } else {
@@ -230,8 +229,8 @@ void showMediaPermission(GtkWindow* parent, WebKitPermissionRequest* request) {
                              : camera             ? "camera"
                                                   : "microphone";
     showSheet(parent, "Allow this site to use your " + what + "?",
-              "The site can see or hear what your " + what + " picks up while it is open.",
-              nullptr, "Allow", "Don't Allow", [request](bool allow) {
+              "The site can see or hear what your " + what + " picks up while it is open.", nullptr,
+              "Allow", "Don't Allow", [request](bool allow) {
                   if (allow) {
                       webkit_permission_request_allow(request);
                   } else {

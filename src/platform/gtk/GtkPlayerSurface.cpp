@@ -30,9 +30,9 @@ namespace {
 constexpr const char* kSiteViewKey = "vx-player-site";
 constexpr const char* kDownloadKey = "vx-player-download";
 // The window menu's actions (see GtkPlayerSheets.h).
-constexpr const char* kActionNames[] = {"hide",  "fullscreen", "undo",    "redo",
-                                        "cut",   "copy",       "paste",   "select-all",
-                                        "zoom-in", "zoom-out", "zoom-reset"};
+constexpr const char* kActionNames[] = {"hide",    "fullscreen", "undo",      "redo",
+                                        "cut",     "copy",       "paste",     "select-all",
+                                        "zoom-in", "zoom-out",   "zoom-reset"};
 
 std::string stackName(int index) {
     return "site-" + std::to_string(index);
@@ -199,11 +199,13 @@ struct GtkPlayerSurface::Signals {
                 auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
                 const bool canShow =
                     webkit_response_policy_decision_is_mime_type_supported(response);
-                WebKitURIResponse* received = webkit_response_policy_decision_get_response(response);
+                WebKitURIResponse* received =
+                    webkit_response_policy_decision_get_response(response);
                 SoupMessageHeaders* headers =
                     received ? webkit_uri_response_get_http_headers(received) : nullptr;
                 const char* disposition =
-                    headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+                    headers ? soup_message_headers_get_one(headers, "Content-Disposition")
+                            : nullptr;
                 if (events.decideResponse) {
                     answer = events.decideResponse(canShow, disposition ? disposition : "");
                 }
@@ -300,10 +302,11 @@ struct GtkPlayerSurface::Signals {
     static gboolean decideDestination(WebKitDownload* download, gchar* suggested, gpointer self) {
         return guardGlibCallback("player download destination", FALSE, [&]() -> gboolean {
             auto& events = of(self).events_;
-            const auto id = static_cast<std::uint64_t>(
-                reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(download), kDownloadKey)));
+            const auto id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(
+                g_object_get_data(G_OBJECT(download), kDownloadKey)));
             std::optional<std::string> path;
-            if (events.downloadDestination) path = events.downloadDestination(id, suggested ? suggested : "");
+            if (events.downloadDestination)
+                path = events.downloadDestination(id, suggested ? suggested : "");
             if (!path) {
                 webkit_download_cancel(download);
                 return TRUE;
@@ -315,8 +318,8 @@ struct GtkPlayerSurface::Signals {
 
     static void downloadFinished(WebKitDownload* download, gpointer self) {
         guardGlibCallback("player download finished", [&] {
-            const auto id = static_cast<std::uint64_t>(
-                reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(download), kDownloadKey)));
+            const auto id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(
+                g_object_get_data(G_OBJECT(download), kDownloadKey)));
             if (of(self).events_.downloadFinished) of(self).events_.downloadFinished(id);
         });
         g_signal_handlers_disconnect_by_data(download, self);
@@ -324,8 +327,8 @@ struct GtkPlayerSurface::Signals {
 
     static void downloadFailed(WebKitDownload* download, GError*, gpointer self) {
         guardGlibCallback("player download failed", [&] {
-            const auto id = static_cast<std::uint64_t>(
-                reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(download), kDownloadKey)));
+            const auto id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(
+                g_object_get_data(G_OBJECT(download), kDownloadKey)));
             if (of(self).events_.downloadFailed) of(self).events_.downloadFailed(id);
         });
     }
@@ -349,7 +352,8 @@ GtkPlayerSurface::GtkPlayerSurface(GtkPlayerSurfaces& owner, GtkApplication* app
 
     GtkWidget* header = gtk_header_bar_new();
     // No shown title: the switcher stands where it would be.
-    gtk_header_bar_set_title_widget(GTK_HEADER_BAR(header), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+    gtk_header_bar_set_title_widget(GTK_HEADER_BAR(header),
+                                    gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
     GtkWidget* switcher = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_add_css_class(switcher, "linked");
     GtkToggleButton* group = nullptr;
@@ -487,7 +491,11 @@ void GtkPlayerSurface::applyFrame() {
 #ifdef GDK_WINDOWING_X11
     const auto x = x11WindowOf(window_.get());
     const auto screen = screenOf(window_.get());
-    if (!x || !screen) return;
+    if (!x || !screen) {
+        // Elsewhere the compositor places windows: only the size is ours, and filling maximizes.
+        if (gtk_widget_get_realized(GTK_WIDGET(window_.get()))) requestFrame(window_.get(), frame_);
+        return;
+    }
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_.get()));
     const auto extents = frameExtents(*x);
     const long left = std::lround(frame_.x * scale) - extents[0];
@@ -570,7 +578,8 @@ void GtkPlayerSurface::sendAbove() {
     event.xclient.message_type = XInternAtom(x->display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = floating_ ? 1 : 0;  // add or remove
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x->display, "_NET_WM_STATE_ABOVE", False));
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(x->display, "_NET_WM_STATE_ABOVE", False));
     event.xclient.data.l[2] = 0;
     event.xclient.data.l[3] = 1;  // from a normal application
     XSendEvent(x->display, DefaultRootWindow(x->display), False,
@@ -587,24 +596,25 @@ void GtkPlayerSurface::makeSiteView(int index, const std::string& url, double zo
     auto& platform = owner_.platform();
     SiteView site;
     auto content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    NamedMessageHandler fullscreen{
-        "vxFullscreen", "", [this](ScriptMessage message, Reply reply) {
-            reply.value(nullptr);
-            if (events_.pageFullscreen) events_.pageFullscreen(message.body, message.frame.isMainFrame);
-        }};
-    site.router = std::make_unique<ScriptMessageRouter>(content.get(),
-                                                        std::vector<NamedMessageHandler>{fullscreen},
-                                                        platform.glibMainQueue(), site.alive,
-                                                        platform.threadPool());
+    NamedMessageHandler fullscreen{"vxFullscreen", "", [this](ScriptMessage message, Reply reply) {
+                                       reply.value(nullptr);
+                                       if (events_.pageFullscreen)
+                                           events_.pageFullscreen(message.body,
+                                                                  message.frame.isMainFrame);
+                                   }};
+    site.router = std::make_unique<ScriptMessageRouter>(
+        content.get(), std::vector<NamedMessageHandler>{fullscreen}, platform.glibMainQueue(),
+        site.alive, platform.threadPool());
     auto addScript = [&](const UserScript& script) {
         WebKitUserScript* made =
             script.world.empty()
-                ? webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-                : webkit_user_script_new_for_world(
+                ? webkit_user_script_new(
                       script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world.c_str(), nullptr,
-                      nullptr);
+                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+                : webkit_user_script_new_for_world(script.source.c_str(),
+                                                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                   script.world.c_str(), nullptr, nullptr);
         webkit_user_content_manager_add_script(content.get(), made);
         webkit_user_script_unref(made);
     };
@@ -643,7 +653,8 @@ void GtkPlayerSurface::showSiteView(int index) {
     gtk_stack_set_visible_child(GTK_STACK(stack_), GTK_WIDGET(found->second.view.get()));
     if (index >= 0 && index < static_cast<int>(switcher_.size())) {
         selecting_ = true;
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(switcher_[static_cast<std::size_t>(index)]), TRUE);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(switcher_[static_cast<std::size_t>(index)]),
+                                     TRUE);
         selecting_ = false;
     }
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/Rect.h"
 #include "platform/Screen.h"
-
-#include <vector>
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _GdkDisplay GdkDisplay;

@@ -59,18 +59,53 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
             answer(message, "text/plain", "report bytes\n");
         } else if (text == "link") {
             answer(message, "text/html",
-                   page("Link", "<a id=a href=\"/plain.txt\" download=\"plain.txt\">file</a>"
-                                "<script>document.getElementById('a').click()</script>"));
+                   page("Link",
+                        "<a id=a href=\"/plain.txt\" download=\"plain.txt\">file</a>"
+                        "<script>document.getElementById('a').click()</script>"));
         } else if (text == "open") {
-            answer(message, "text/html",
-                   page("Opener", "<script>window.open('/opened')</script>"));
+            answer(message, "text/html", page("Opener", "<script>window.open('/opened')</script>"));
         } else if (text == "mail") {
             answer(message, "text/html",
                    page("Mail", "<script>location.href='mailto:team@example.org'</script>"));
         } else if (text == "fs") {
             answer(message, "text/html",
-                   page("Full screen", "<script>window.webkit.messageHandlers.vxFullscreen"
-                                       ".postMessage({on: true})</script>"));
+                   page("Full screen",
+                        "<script>window.webkit.messageHandlers.vxFullscreen"
+                        ".postMessage({on: true})</script>"));
+        } else if (text == "auth") {
+            const char* given = soup_message_headers_get_one(
+                soup_server_message_get_request_headers(message), "Authorization");
+            // "user" and "secret".
+            if (given && std::string(given) == "Basic dXNlcjpzZWNyZXQ=") {
+                sites.record("signed in");
+                answer(message, "text/html", page("Signed in", ""));
+            } else {
+                soup_message_headers_append(soup_server_message_get_response_headers(message),
+                                            "WWW-Authenticate", "Basic realm=\"loopback\"");
+                soup_server_message_set_status(message, 401, nullptr);
+                soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, "no",
+                                                 2);
+            }
+        } else if (text == "broken") {
+            // An attachment whose connection goes before its announced length has arrived.
+            auto* headers = soup_server_message_get_response_headers(message);
+            soup_message_headers_append(headers, "Content-Disposition",
+                                        "attachment; filename=\"broken.bin\"");
+            soup_message_headers_set_content_length(headers, 1 << 20);
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_message_body_append(soup_server_message_get_response_body(message),
+                                     SOUP_MEMORY_STATIC, "partial", 7);
+            g_object_ref(message);
+            g_timeout_add_once(
+                500,
+                [](gpointer data) {
+                    auto* broken = static_cast<SoupServerMessage*>(data);
+                    if (GSocket* socket = soup_server_message_get_socket(broken)) {
+                        g_socket_close(socket, nullptr);
+                    }
+                    g_object_unref(broken);
+                },
+                message);
         } else if (text == "fschild") {
             answer(message, "text/html", page("Frames", "<iframe src=\"/child\"></iframe>"));
         } else {
@@ -80,8 +115,9 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
     }
     if (where == "/child") {
         answer(message, "text/html",
-               page("Child", "<script>window.webkit.messageHandlers.vxFullscreen"
-                             ".postMessage({on: true})</script>"));
+               page("Child",
+                    "<script>window.webkit.messageHandlers.vxFullscreen"
+                    ".postMessage({on: true})</script>"));
         return;
     }
     if (where == "/plain.txt") {
@@ -161,7 +197,8 @@ PlayerProcess::~PlayerProcess() {
 bool PlayerProcess::start(const Json& settings) {
     Json values = Json::object();
     const char* names[] = {"Netflix", "Prime Video", "JioHotstar", "YouTube"};
-    for (const char* name : names) values[std::string("vx.player.watch.origin.") + name] = sites_.origin();
+    for (const char* name : names)
+        values[std::string("vx.player.watch.origin.") + name] = sites_.origin();
     for (const char* name : {"WhatsApp", "Instagram", "Facebook"}) {
         values[std::string("vx.player.social.origin.") + name] = sites_.origin();
     }
@@ -185,12 +222,12 @@ bool PlayerProcess::start(const Json& settings) {
         }
     }
     const auto folder = [this](const char* name) { return (root_ / name).string(); };
-    environment.insert(environment.end(),
-                       {"GTK_A11Y=none", "HOME=" + folder("home"),
-                        "XDG_CONFIG_HOME=" + folder("config"), "XDG_DATA_HOME=" + folder("data"),
-                        "XDG_CACHE_HOME=" + folder("cache"), "XDG_STATE_HOME=" + folder("state"),
-                        "TMPDIR=" + folder("tmp"), "GSETTINGS_BACKEND=memory",
-                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder("no-bus")});
+    environment.insert(
+        environment.end(),
+        {"GTK_A11Y=none", "HOME=" + folder("home"), "XDG_CONFIG_HOME=" + folder("config"),
+         "XDG_DATA_HOME=" + folder("data"), "XDG_CACHE_HOME=" + folder("cache"),
+         "XDG_STATE_HOME=" + folder("state"), "TMPDIR=" + folder("tmp"), "GSETTINGS_BACKEND=memory",
+         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder("no-bus")});
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -222,8 +259,8 @@ void PlayerProcess::closeInput() {
 }
 
 std::optional<Json> PlayerProcess::nextEvent(double seconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (pending_.empty()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -233,7 +270,8 @@ std::optional<Json> PlayerProcess::nextEvent(double seconds) {
         char bytes[4096];
         const ssize_t count = ::read(output_, bytes, sizeof bytes);
         if (count <= 0) return std::nullopt;
-        for (auto& line : buffer_.append(std::string_view(bytes, static_cast<std::size_t>(count)))) {
+        for (auto& line :
+             buffer_.append(std::string_view(bytes, static_cast<std::size_t>(count)))) {
             if (auto message = line_protocol::parseMessageLine(line)) pending_.push_back(*message);
         }
     }
@@ -252,8 +290,8 @@ std::optional<int> PlayerProcess::waitForEnd(double seconds) {
 }
 
 bool waitFor(const std::function<bool()>& done, double seconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -274,7 +312,8 @@ std::optional<XWindowFacts> search(Display* display, Window window, const std::s
             int x = 0;
             int y = 0;
             Window child = 0;
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y,
+                                  &child);
             return XWindowFacts{window, attributes.map_state == IsViewable,
                                 Rect{static_cast<double>(x), static_cast<double>(y),
                                      static_cast<double>(attributes.width),

@@ -68,7 +68,9 @@ public:
 
     LoopbackSites& sites() { return sites_; }
     std::filesystem::path root() const { return root_; }
-    std::filesystem::path settingsFile() const { return root_ / "config" / "vxoffice" / "vx-player.json"; }
+    std::filesystem::path settingsFile() const {
+        return root_ / "config" / "vxoffice" / "vx-player.json";
+    }
     std::filesystem::path tempRoot() const { return root_ / "tmp"; }
     pid_t pid() const { return pid_; }
 

@@ -1,7 +1,7 @@
 // The real vx-player driven over its standard input and output, its windows seen through X11, its
 // sites served by a loopback server.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,7 +71,8 @@ TEST_F(PlayerProgramTest, ReadyComesFirstAndNoWindowBeforeACommand) {
 TEST_F(PlayerProgramTest, CommandsMapAndUnmapTheWindowsWithTheirEventsInOrder) {
     startPlayer();
     // Lines that are no commands, split over writes, change nothing.
-    ASSERT_TRUE(player.write("\n[1]\n7\nnot json\n{\"cmd\":\"show\"}\n{\"cmd\":\"show\",\"kind\":\"Watch\"}\n"));
+    ASSERT_TRUE(player.write(
+        "\n[1]\n7\nnot json\n{\"cmd\":\"show\"}\n{\"cmd\":\"show\",\"kind\":\"Watch\"}\n"));
     ASSERT_TRUE(player.write("{\"cmd\":\"show\","));
     ASSERT_TRUE(player.write("\"kind\":\"watch\"}\n"));
     expectEvent(shown("watch"));
@@ -87,16 +88,26 @@ TEST_F(PlayerProgramTest, CommandsMapAndUnmapTheWindowsWithTheirEventsInOrder) {
         {{{"cmd", "hide"}, {"kind", "watch"}}, hidden("watch"), kWatchTitle, false},
         {{{"cmd", "hide"}, {"kind", "watch"}}, hidden("watch"), kWatchTitle, false},
         {{{"cmd", "toggle"}, {"kind", "watch"}}, shown("watch"), kWatchTitle, true},
-        {{{"cmd", "toggle"}, {"kind", "watch"}, {"site", "Nope"}}, hidden("watch"), kWatchTitle, false},
+        {{{"cmd", "toggle"}, {"kind", "watch"}, {"site", "Nope"}},
+         hidden("watch"),
+         kWatchTitle,
+         false},
         {{{"cmd", "anything"}, {"kind", "social"}}, shown("social"), kSocialTitle, true},
-        {{{"cmd", "toggle"}, {"kind", "social"}, {"site", "Instagram"}}, shown("social"), kSocialTitle, true},
-        {{{"cmd", "toggle"}, {"kind", "social"}, {"query", "x"}}, hidden("social"), kSocialTitle, false},
+        {{{"cmd", "toggle"}, {"kind", "social"}, {"site", "Instagram"}},
+         shown("social"),
+         kSocialTitle,
+         true},
+        {{{"cmd", "toggle"}, {"kind", "social"}, {"query", "x"}},
+         hidden("social"),
+         kSocialTitle,
+         false},
         {{{"cmd", "fill"}, {"kind", "watch"}, {"on", false}}, shown("watch"), kWatchTitle, true},
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(player.send(step.command));
         expectEvent(step.event);
-        EXPECT_TRUE(waitFor([&] { return viewable(step.title) == step.mapped; }, 10)) << step.command;
+        EXPECT_TRUE(waitFor([&] { return viewable(step.title) == step.mapped; }, 10))
+            << step.command;
     }
 }
 
@@ -110,7 +121,8 @@ TEST_F(PlayerProgramTest, FramesOnAKnownScreenPlacementAndFill) {
     expectNear(findXWindow(kWatchTitle)->rootFrame, onRoot({40, 60, 760, 479.5}));
 
     // The social window's first placement inside VX Office's window, then filling it.
-    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "social"}, {"hostFrame", {100, 100, 1000, 700}}}));
+    ASSERT_TRUE(
+        player.send({{"cmd", "show"}, {"kind", "social"}, {"hostFrame", {100, 100, 1000, 700}}}));
     expectEvent(shown("social"));
     ASSERT_TRUE(waitFor([] { return viewable(kSocialTitle); }, 10));
     ASSERT_TRUE(waitFor(
@@ -182,10 +194,13 @@ TEST_F(PlayerProgramTest, AQueryReachesTheSearchPathWhole) {
     startPlayer();
     ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "Tom & Jerry"}}));
     expectEvent(shown("watch"));
-    EXPECT_TRUE(waitFor([&] { return player.sites().count("/search?q=Tom%20%26%20Jerry") == 1; }, 20));
-    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "c++"}}));
+    EXPECT_TRUE(
+        waitFor([&] { return player.sites().count("/search?q=Tom%20%26%20Jerry") == 1; }, 20));
+    ASSERT_TRUE(
+        player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "c++"}}));
     expectEvent(shown("watch"));
-    EXPECT_TRUE(waitFor([&] { return player.sites().count("/results?search_query=c%2B%2B") == 1; }, 20));
+    EXPECT_TRUE(
+        waitFor([&] { return player.sites().count("/results?search_query=c%2B%2B") == 1; }, 20));
 }
 
 // The downloads land in folders of their own inside the program's private temporary folder.
@@ -196,8 +211,9 @@ void expectDownload(const Json& event, const fs::path& tempRoot, const std::stri
     EXPECT_EQ(event["name"], name);
     EXPECT_EQ(event["site"], site);
     EXPECT_EQ(path.filename(), name);
-    EXPECT_TRUE(std::regex_match(path.parent_path().filename().string(),
-                                 std::regex("vx-player-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")));
+    EXPECT_TRUE(
+        std::regex_match(path.parent_path().filename().string(),
+                         std::regex("vx-player-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")));
     EXPECT_EQ(path.parent_path().parent_path().parent_path(), tempRoot);
     EXPECT_EQ(readWholeFile(path), bytes);
 }
@@ -210,7 +226,8 @@ TEST_F(PlayerProgramTest, AnAttachmentAndADownloadLinkBecomeDownloadEvents) {
     ASSERT_TRUE(event);
     expectDownload(*event, player.tempRoot(), "report.txt", "report bytes\n", "Netflix");
 
-    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "link"}}));
+    ASSERT_TRUE(
+        player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "link"}}));
     expectEvent(shown("watch"));
     event = player.nextEvent(30);
     ASSERT_TRUE(event);
@@ -281,8 +298,8 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         ASSERT_TRUE(waitFor(
             [] {
-                return runTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
-                       std::string::npos;
+                return runTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"})
+                           .output.find("window id") != std::string::npos;
             },
             20));
     }
@@ -299,13 +316,15 @@ protected:
     pid_t manager_ = -1;
 };
 
-TEST_F(PlayerUnderWindowManagerTest, WindowsFloatWithoutATaskbarEntryAndSinkWhenNeitherProgramIsActive) {
+TEST_F(PlayerUnderWindowManagerTest,
+       WindowsFloatWithoutATaskbarEntryAndSinkWhenNeitherProgramIsActive) {
     startPlayer();
     ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}}));
     expectEvent(shown("watch"));
     ASSERT_TRUE(waitFor([] { return viewable(kWatchTitle); }, 10));
     const unsigned long window = findXWindow(kWatchTitle)->id;
-    EXPECT_TRUE(waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") != std::string::npos; }, 10))
+    EXPECT_TRUE(
+        waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") != std::string::npos; }, 10))
         << state(window);
     EXPECT_NE(state(window).find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
     EXPECT_NE(state(window).find("_NET_WM_STATE_SKIP_PAGER"), std::string::npos);
@@ -317,25 +336,92 @@ TEST_F(PlayerUnderWindowManagerTest, WindowsFloatWithoutATaskbarEntryAndSinkWhen
 
     // The user moves to a third program (here: away from every window): the windows sink.
     ASSERT_EQ(runTool({"xdotool", "windowminimize", "--sync", std::to_string(window)}).status, 0);
-    EXPECT_TRUE(waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") == std::string::npos; }, 10))
+    EXPECT_TRUE(
+        waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") == std::string::npos; }, 10))
         << state(window);
 
     // VX Office active again: they float again.
     ASSERT_TRUE(player.send({{"cmd", "active"}, {"on", true}}));
-    EXPECT_TRUE(waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") != std::string::npos; }, 10))
+    EXPECT_TRUE(
+        waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") != std::string::npos; }, 10))
         << state(window);
 }
 
 TEST_F(PlayerUnderWindowManagerTest, TheWatchWindowShowsItsSwitcherButtonsAndTheSite) {
     startPlayer();
-    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "Films & series"}}));
+    ASSERT_TRUE(player.send(
+        {{"cmd", "show"}, {"kind", "watch"}, {"site", "YouTube"}, {"query", "Films & series"}}));
     expectEvent(shown("watch"));
-    ASSERT_TRUE(waitFor([&] { return player.sites().count("/results?search_query=Films%20%26%20series") == 1; }, 20));
+    ASSERT_TRUE(waitFor(
+        [&] { return player.sites().count("/results?search_query=Films%20%26%20series") == 1; },
+        20));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const fs::path shot = fs::path(VX_E2E_OUTPUT) / "player-watch.png";
     fs::create_directories(shot.parent_path());
     ASSERT_EQ(runTool({"import", "-window", "root", shot.string()}).status, 0);
     EXPECT_TRUE(fs::file_size(shot) > 0);
+}
+
+}  // namespace
+}  // namespace vx::e2e
+
+namespace vx::e2e {
+namespace {
+
+TEST_F(PlayerProgramTest, ABrokenDownloadReportsNothing) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "broken"}}));
+    expectEvent(shown("watch"));
+    ASSERT_TRUE(waitFor([&] { return player.sites().count("/search?q=broken") == 1; }, 20));
+    EXPECT_FALSE(player.nextEvent(4));
+    // The program goes on: the next command is handled.
+    ASSERT_TRUE(player.send({{"cmd", "hide"}, {"kind", "watch"}}));
+    expectEvent(hidden("watch"));
+}
+
+TEST_F(PlayerProgramTest, AMailLinkGoesToTheDesktopsMailApplication) {
+    // The program's desktop gets a mail application that only notes the addresses it is given.
+    const fs::path handed = player.root() / "handed.txt";
+    const fs::path recorder = player.root() / "record-address";
+    ASSERT_TRUE(writeFileAtomically(
+                    recorder, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + handed.string() + "'\n")
+                    .ok());
+    fs::permissions(recorder, fs::perms::owner_all);
+    fs::create_directories(player.root() / "data" / "applications");
+    ASSERT_TRUE(writeFileAtomically(player.root() / "data" / "applications" / "vx-e2e-mail.desktop",
+                                    "[Desktop Entry]\nType=Application\nName=Mail recorder\n"
+                                    "NoDisplay=true\nMimeType=x-scheme-handler/mailto;\nExec=" +
+                                        recorder.string() + " %u\n")
+                    .ok());
+    ASSERT_TRUE(writeFileAtomically(player.root() / "config" / "mimeapps.list",
+                                    "[Default Applications]\n"
+                                    "x-scheme-handler/mailto=vx-e2e-mail.desktop\n")
+                    .ok());
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "social"}, {"site", "Facebook"}}));
+    expectEvent(shown("social"));
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "mail"}}));
+    expectEvent(shown("watch"));
+    EXPECT_TRUE(waitFor(
+        [&] { return readWholeFile(handed).value_or("") == "mailto:team@example.org\n"; }, 20))
+        << readWholeFile(handed).value_or("(nothing)");
+}
+
+TEST_F(PlayerProgramTest, TheSignInSheetTakesAUserNameAndPassword) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "auth"}}));
+    expectEvent(shown("watch"));
+    const std::string title = "Sign in to 127.0.0.1";
+    ASSERT_TRUE(waitFor([&] { return viewable(title.c_str()); }, 20));
+    const auto sheet = findXWindow(title);
+    ASSERT_EQ(runTool({"xdotool", "windowfocus", "--sync", std::to_string(sheet->id)}).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "user"}).status, 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}).status, 0);
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "secret"}).status, 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "Return"}).status, 0);
+    EXPECT_TRUE(waitFor([&] { return player.sites().count("signed in") == 1; }, 20));
+    EXPECT_TRUE(waitFor([&] { return !findXWindow(title); }, 10));
 }
 
 }  // namespace

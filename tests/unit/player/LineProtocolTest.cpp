@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
     Reads, LineBufferSplits,
     ::testing::Values(
         SplitCase{"TwoLinesInOneRead", {"{\"a\":1}\n{\"b\":2}\n"}, {{"{\"a\":1}", "{\"b\":2}"}}, 0},
-        SplitCase{"OneLineOverTwoReads", {"{\"cmd\":", "\"hide\"}\n"}, {{}, {"{\"cmd\":\"hide\"}"}}, 0},
+        SplitCase{
+            "OneLineOverTwoReads", {"{\"cmd\":", "\"hide\"}\n"}, {{}, {"{\"cmd\":\"hide\"}"}}, 0},
         SplitCase{"LineFeedAloneInItsRead", {"abc", "\n"}, {{}, {"abc"}}, 0},
         SplitCase{"EmptyLinesAreLines", {"\n\nx\n"}, {{"", "", "x"}}, 0},
         SplitCase{"TailWaits", {"a\nbc"}, {{"a"}}, 2},

@@ -31,7 +31,8 @@ struct CommandCase {
     std::vector<Json> events;
 };
 
-class CommandTable : public PlayerCommandsTest, public ::testing::WithParamInterface<CommandCase> {};
+class CommandTable : public PlayerCommandsTest,
+                     public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(CommandTable, ActsByTheSteps) {
     const auto& c = GetParam();
@@ -51,35 +52,62 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, CommandTable,
     ::testing::Values(
         CommandCase{"ShowWithoutKind", {R"({"cmd":"show"})"}, false, false, 0, {}},
-        CommandCase{"KindComparedExactly", {R"({"cmd":"show","kind":"Watch"})"}, false, false, 0, {}},
+        CommandCase{
+            "KindComparedExactly", {R"({"cmd":"show","kind":"Watch"})"}, false, false, 0, {}},
         CommandCase{"KindNotText", {R"({"cmd":"show","kind":1})"}, false, false, 0, {}},
         CommandCase{"Show", {R"({"cmd":"show","kind":"watch"})"}, true, true, 0, {kShown}},
-        CommandCase{"NoCmdIsShow", {R"({"kind":"watch","site":"YouTube"})"}, true, true, 3, {kShown}},
-        CommandCase{"OtherCmdIsShow", {R"({"cmd":"dance","kind":"watch"})"}, true, true, 0, {kShown}},
+        CommandCase{
+            "NoCmdIsShow", {R"({"kind":"watch","site":"YouTube"})"}, true, true, 3, {kShown}},
+        CommandCase{
+            "OtherCmdIsShow", {R"({"cmd":"dance","kind":"watch"})"}, true, true, 0, {kShown}},
         CommandCase{"CmdNotTextIsShow", {R"({"cmd":5,"kind":"watch"})"}, true, true, 0, {kShown}},
         CommandCase{"HideFirstMakesTheWindow",
                     {R"({"cmd":"hide","kind":"watch"})", R"({"cmd":"hide","kind":"watch"})"},
-                    true, false, 0, {kHidden, kHidden}},
+                    true,
+                    false,
+                    0,
+                    {kHidden, kHidden}},
         CommandCase{"ToggleWithSiteOnVisibleShows",
                     {R"({"cmd":"show","kind":"watch"})",
                      R"({"cmd":"toggle","kind":"watch","site":"YouTube"})"},
-                    true, true, 3, {kShown, kShown}},
+                    true,
+                    true,
+                    3,
+                    {kShown, kShown}},
         CommandCase{"ToggleWithUnknownSiteHides",
                     {R"({"cmd":"show","kind":"watch"})",
                      R"({"cmd":"toggle","kind":"watch","site":"Nope"})"},
-                    true, false, 0, {kShown, kHidden}},
+                    true,
+                    false,
+                    0,
+                    {kShown, kHidden}},
         CommandCase{"ToggleWithQueryOnlyHides",
                     {R"({"cmd":"show","kind":"watch"})",
                      R"({"cmd":"toggle","kind":"watch","query":"news"})"},
-                    true, false, 0, {kShown, kHidden}},
-        CommandCase{"ToggleHiddenShows", {R"({"cmd":"toggle","kind":"watch"})"}, true, true, 0,
+                    true,
+                    false,
+                    0,
+                    {kShown, kHidden}},
+        CommandCase{
+            "ToggleHiddenShows", {R"({"cmd":"toggle","kind":"watch"})"}, true, true, 0, {kShown}},
+        CommandCase{"SiteNotTextIsAbsent",
+                    {R"({"cmd":"show","kind":"watch","site":3})"},
+                    true,
+                    true,
+                    0,
                     {kShown}},
-        CommandCase{"SiteNotTextIsAbsent", {R"({"cmd":"show","kind":"watch","site":3})"}, true,
-                    true, 0, {kShown}},
-        CommandCase{"FillDoesNotSwitch", {R"({"cmd":"fill","kind":"watch","site":"YouTube"})"},
-                    true, true, 0, {kShown}},
-        CommandCase{"SocialLeavesWatchAlone", {R"({"cmd":"show","kind":"social"})"}, false, false,
-                    0, {Json{{"event", "shown"}, {"kind", "social"}}}}),
+        CommandCase{"FillDoesNotSwitch",
+                    {R"({"cmd":"fill","kind":"watch","site":"YouTube"})"},
+                    true,
+                    true,
+                    0,
+                    {kShown}},
+        CommandCase{"SocialLeavesWatchAlone",
+                    {R"({"cmd":"show","kind":"social"})"},
+                    false,
+                    false,
+                    0,
+                    {Json{{"event", "shown"}, {"kind", "social"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerCommandsTest, QueryWithoutSiteSearchesTheFirstSearchableSite) {

@@ -46,16 +46,23 @@ TEST_P(FirstPlacement, SitsInsideTheHostWindow) {
     EXPECT_EQ(firstPlacement(c.kind, c.current, c.host), c.placed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, FirstPlacement,
-    ::testing::Values(
-        PlacementCase{"Watch", PlayerKind::watch, {40, 85, 760, 479.5}, {100, 100, 1000, 700},
-                      {124, 124, 760, 479.5}},
-        PlacementCase{"Social", PlayerKind::social, {480, 85, 900, 760}, {100, 100, 1000, 700},
-                      {176, 132, 900, 620}},
-        PlacementCase{"TinyHostNotClipped", PlayerKind::watch, {0, 0, 760, 479.5},
-                      {0, 0, 200, 100}, {24, 24, 152, 20}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hosts, FirstPlacement,
+                         ::testing::Values(PlacementCase{"Watch",
+                                                         PlayerKind::watch,
+                                                         {40, 85, 760, 479.5},
+                                                         {100, 100, 1000, 700},
+                                                         {124, 124, 760, 479.5}},
+                                           PlacementCase{"Social",
+                                                         PlayerKind::social,
+                                                         {480, 85, 900, 760},
+                                                         {100, 100, 1000, 700},
+                                                         {176, 132, 900, 620}},
+                                           PlacementCase{"TinyHostNotClipped",
+                                                         PlayerKind::watch,
+                                                         {0, 0, 760, 479.5},
+                                                         {0, 0, 200, 100},
+                                                         {24, 24, 152, 20}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillTarget, HostWhenItMeetsTheScreenElseTheVisibleFrame) {
     const Rect visible{0, 25, 1440, 875};

@@ -1,6 +1,6 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,8 +23,9 @@ protected:
         commandsIn_ = FileDescriptor(in[1]);
         eventsOut_ = FileDescriptor(out[0]);
         line = std::make_unique<PlayerLine>(FileDescriptor(in[0]), FileDescriptor(out[1]));
-        line->listen(queue, [this](Json command) { commands.push_back(std::move(command)); },
-                     [this] { ++ended; });
+        line->listen(
+            queue, [this](Json command) { commands.push_back(std::move(command)); },
+            [this] { ++ended; });
     }
 
     void send(std::string_view bytes) { ASSERT_TRUE(commandsIn_.writeAll(bytes).ok()); }

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, SearchAddress,
     ::testing::Values(
         SearchCase{"Plain", 0, "news", "https://www.netflix.com/search?q=news"},
-        SearchCase{"Ampersand", 0, "Tom & Jerry", "https://www.netflix.com/search?q=Tom%20%26%20Jerry"},
+        SearchCase{"Ampersand", 0, "Tom & Jerry",
+                   "https://www.netflix.com/search?q=Tom%20%26%20Jerry"},
         SearchCase{"Plus", 3, "c++", "https://www.youtube.com/results?search_query=c%2B%2B"},
         SearchCase{"Equals", 1, "a=b", "https://www.primevideo.com/search/?phrase=a%3Db"},
         SearchCase{"KeptPunctuation", 0, "it's/ok?", "https://www.netflix.com/search?q=it's/ok?"},

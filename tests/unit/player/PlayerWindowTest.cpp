@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "player/PlayerGeometry.h"
 #include "PlayerFixture.h"
+#include "player/PlayerGeometry.h"
 
 namespace vx::test {
 namespace {
@@ -15,8 +15,8 @@ TEST_F(PlayerWindowTest, NewWindowShowsItsRememberedSiteClampedIntoTheList) {
         Json stored;
         int current;
     };
-    for (const Case& c : {Case{Json(), 0}, Case{2, 2}, Case{-4, 0}, Case{99, 3}, Case{"2", 0},
-                          Case{1.5, 0}}) {
+    for (const Case& c :
+         {Case{Json(), 0}, Case{2, 2}, Case{-4, 0}, Case{99, 3}, Case{"2", 0}, Case{1.5, 0}}) {
         settings().set("vx.player.watch.site", c.stored);
         PlayerWindow window(PlayerKind::watch, context());
         EXPECT_EQ(window.current(), c.current) << c.stored;
@@ -33,9 +33,9 @@ TEST_F(PlayerWindowTest, ZoomStepsRoundClampAndStorePerSite) {
         double after;
     };
     const Case cases[] = {
-        {2.5, +1, 2.5, 2.5},  {0.5, -1, 0.5, 0.5}, {2.8, +1, 2.8, 2.5}, {0.7, +1, 0.7, 0.8},
-        {Json(), +1, 1, 1.1}, {3.5, -1, 1, 0.9},   {"2", 0, 1, 1},      {0.4, +1, 1, 1.1},
-        {1.3, 0, 1.3, 1},
+        {2.5, +1, 2.5, 2.5}, {0.5, -1, 0.5, 0.5},  {2.8, +1, 2.8, 2.5},
+        {0.7, +1, 0.7, 0.8}, {Json(), +1, 1, 1.1}, {3.5, -1, 1, 0.9},
+        {"2", 0, 1, 1},      {0.4, +1, 1, 1.1},    {1.3, 0, 1.3, 1},
     };
     for (const Case& c : cases) {
         settings().set("vx.player.watch.zoom.Netflix", c.stored);
@@ -56,8 +56,9 @@ TEST_F(PlayerWindowTest, ShowSiteSearchesOnlyWhereTheSiteSearches) {
     auto& surface = surfaceOf(window);
     window.showSite(3, std::string("Tom & Jerry"));
     EXPECT_EQ(surface.views.at(3).loads,
-              (std::vector<std::string>{"https://www.youtube.com/",
-                                        "https://www.youtube.com/results?search_query=Tom%20%26%20Jerry"}));
+              (std::vector<std::string>{
+                  "https://www.youtube.com/",
+                  "https://www.youtube.com/results?search_query=Tom%20%26%20Jerry"}));
     window.showSite(2, std::string("news"));
     EXPECT_EQ(surface.views.at(2).loads, (std::vector<std::string>{"https://www.hotstar.com/in"}));
     window.showSite(3, std::string(""));
@@ -200,7 +201,8 @@ TEST_F(PlayerWindowTest, ResponsesBecomeDownloadsWhenNotShownOrAttachments) {
 TEST_F(PlayerWindowTest, DownloadsGoIntoFoldersOfTheirOwnWithOneComponentNames) {
     PlayerWindow window(PlayerKind::watch, context());
     auto& events = surfaceOf(window).events;
-    const std::regex folderName("vx-player-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    const std::regex folderName(
+        "vx-player-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
     struct Case {
         const char* suggested;
         const char* name;
@@ -234,10 +236,10 @@ TEST_F(PlayerWindowTest, AFinishedDownloadReportsTheSiteShownNowAndAFailedOneNot
     // The engine tells "finished" after "failed" too.
     events.downloadFinished(8);
     events.downloadFinished(7);
-    EXPECT_EQ(takeEvents(), (std::vector<Json>{{{"event", "download"},
-                                                {"path", *path},
-                                                {"name", "clip.mp4"},
-                                                {"site", "Netflix"}}}));
+    EXPECT_EQ(
+        takeEvents(),
+        (std::vector<Json>{
+            {{"event", "download"}, {"path", *path}, {"name", "clip.mp4"}, {"site", "Netflix"}}}));
     (void)failed;
 }
 
