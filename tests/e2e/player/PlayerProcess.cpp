@@ -341,34 +341,4 @@ std::optional<XWindowFacts> findXWindow(const std::string& title) {
     return found;
 }
 
-ToolResult runTool(const std::vector<std::string>& arguments) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> copy = arguments;
-    std::vector<char*> argv;
-    for (auto& argument : copy) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ToolResult result;
-    if (spawned == 0) {
-        char bytes[4096];
-        ssize_t count = 0;
-        while ((count = ::read(out[0], bytes, sizeof bytes)) > 0) {
-            result.output.append(bytes, static_cast<std::size_t>(count));
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(out[0]);
-    return result;
-}
-
 }  // namespace vx::e2e

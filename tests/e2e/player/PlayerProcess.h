@@ -95,11 +95,4 @@ std::optional<XWindowFacts> findXWindow(const std::string& title);
 // Polls `done` until it holds or `seconds` pass.
 bool waitFor(const std::function<bool()>& done, double seconds);
 
-// Runs a tool from its argument vector with the test's display; its exit status and output.
-struct ToolResult {
-    int status = -1;
-    std::string output;
-};
-ToolResult runTool(const std::vector<std::string>& arguments);
-
 }  // namespace vx::e2e

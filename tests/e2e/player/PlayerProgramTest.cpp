@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "PlayerProcess.h"
+#include "ToolRun.h"
 #include "core/Files.h"
 
 extern char** environ;
@@ -38,6 +39,16 @@ bool viewable(const char* title) {
 // The frame in root coordinates (y down) of a desktop frame on the 1600 x 1000 test screen.
 Rect onRoot(const Rect& frame) {
     return Rect{frame.x, 1000 - frame.maxY(), frame.width, frame.height};
+}
+
+// Waits until the window is `width` wide, give or take the rounding to whole pixels.
+bool waitForWidth(const char* title, double width, double seconds = 10) {
+    return waitFor(
+        [&] {
+            auto window = findXWindow(title);
+            return window && std::abs(window->rootFrame.width - width) < 3;
+        },
+        seconds);
 }
 
 void expectNear(const Rect& actual, const Rect& expected) {
@@ -135,27 +146,11 @@ TEST_F(PlayerProgramTest, FramesOnAKnownScreenPlacementAndFill) {
 
     ASSERT_TRUE(player.send({{"cmd", "fill"}, {"kind", "social"}}));
     expectEvent(shown("social"));
-    ASSERT_TRUE(waitFor(
-        [] {
-            auto window = findXWindow(kSocialTitle);
-            return window && std::abs(window->rootFrame.width - 1000) < 3;
-        },
-        10))
-        << findXWindow(kSocialTitle)->rootFrame.x << " " << findXWindow(kSocialTitle)->rootFrame.y
-        << " " << findXWindow(kSocialTitle)->rootFrame.width << " "
-        << findXWindow(kSocialTitle)->rootFrame.height;
+    ASSERT_TRUE(waitForWidth(kSocialTitle, 1000));
     expectNear(findXWindow(kSocialTitle)->rootFrame, onRoot({100, 100, 1000, 700}));
     ASSERT_TRUE(player.send({{"cmd", "fill"}, {"kind", "social"}, {"on", false}}));
     expectEvent(shown("social"));
-    ASSERT_TRUE(waitFor(
-        [] {
-            auto window = findXWindow(kSocialTitle);
-            return window && std::abs(window->rootFrame.width - 900) < 3;
-        },
-        10))
-        << findXWindow(kSocialTitle)->rootFrame.x << " " << findXWindow(kSocialTitle)->rootFrame.y
-        << " " << findXWindow(kSocialTitle)->rootFrame.width << " "
-        << findXWindow(kSocialTitle)->rootFrame.height;
+    ASSERT_TRUE(waitForWidth(kSocialTitle, 900));
     expectNear(findXWindow(kSocialTitle)->rootFrame, onRoot({176, 132, 900, 620}));
 }
 
@@ -179,8 +174,8 @@ TEST_F(PlayerProgramTest, CtrlWHidesAndALaterShowFindsTheSamePage) {
     ASSERT_TRUE(waitFor([&] { return player.sites().count("/browse") == 1; }, 20));
     ASSERT_TRUE(waitFor([] { return viewable(kWatchTitle); }, 10));
     const auto window = findXWindow(kWatchTitle);
-    ASSERT_EQ(runTool({"xdotool", "windowfocus", "--sync", std::to_string(window->id)}).status, 0);
-    ASSERT_EQ(runTool({"xdotool", "key", "ctrl+w"}).status, 0);
+    ASSERT_TRUE(runTool({"xdotool", "windowfocus", "--sync", std::to_string(window->id)}));
+    ASSERT_TRUE(runTool({"xdotool", "key", "ctrl+w"}));
     expectEvent(hidden("watch"));
     EXPECT_TRUE(waitFor([] { return !viewable(kWatchTitle); }, 10));
     ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}}));
@@ -253,12 +248,7 @@ TEST_F(PlayerProgramTest, PageFullScreenFromTheMainFrameFillsAndFromAChildFrameD
     ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "fs"}}));
     expectEvent(shown("watch"));
     // No host frame: the window fills the screen's visible frame.
-    EXPECT_TRUE(waitFor(
-        [] {
-            auto window = findXWindow(kWatchTitle);
-            return window && std::abs(window->rootFrame.width - 1600) < 3;
-        },
-        20));
+    EXPECT_TRUE(waitForWidth(kWatchTitle, 1600, 20));
 }
 
 TEST_F(PlayerProgramTest, EndOfInputEndsTheProgramPromptlyWithItsWindowsShown) {
@@ -286,7 +276,7 @@ namespace {
 class PlayerUnderWindowManagerTest : public PlayerProgramTest {
 protected:
     void SetUp() override {
-        if (runTool({"which", "openbox"}).status != 0) GTEST_SKIP() << "openbox is not installed";
+        if (!toolInstalled("openbox")) GTEST_SKIP() << "openbox is not installed";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -299,7 +289,8 @@ protected:
         ASSERT_TRUE(waitFor(
             [] {
                 return runTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"})
-                           .output.find("window id") != std::string::npos;
+                           .value_or("")
+                           .find("window id") != std::string::npos;
             },
             20));
     }
@@ -310,7 +301,7 @@ protected:
         }
     }
     static std::string state(unsigned long window) {
-        return runTool({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}).output;
+        return runTool({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}).value_or("");
     }
 
     pid_t manager_ = -1;
@@ -335,7 +326,7 @@ TEST_F(PlayerUnderWindowManagerTest,
     EXPECT_NE(state(window).find("_NET_WM_STATE_ABOVE"), std::string::npos);
 
     // The user moves to a third program (here: away from every window): the windows sink.
-    ASSERT_EQ(runTool({"xdotool", "windowminimize", "--sync", std::to_string(window)}).status, 0);
+    ASSERT_TRUE(runTool({"xdotool", "windowminimize", "--sync", std::to_string(window)}));
     EXPECT_TRUE(
         waitFor([&] { return state(window).find("_NET_WM_STATE_ABOVE") == std::string::npos; }, 10))
         << state(window);
@@ -358,7 +349,7 @@ TEST_F(PlayerUnderWindowManagerTest, TheWatchWindowShowsItsSwitcherButtonsAndThe
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const fs::path shot = fs::path(VX_E2E_OUTPUT) / "player-watch.png";
     fs::create_directories(shot.parent_path());
-    ASSERT_EQ(runTool({"import", "-window", "root", shot.string()}).status, 0);
+    ASSERT_TRUE(runTool({"import", "-window", "root", shot.string()}));
     EXPECT_TRUE(fs::file_size(shot) > 0);
 }
 
@@ -414,12 +405,12 @@ TEST_F(PlayerProgramTest, TheSignInSheetTakesAUserNameAndPassword) {
     const std::string title = "Sign in to 127.0.0.1";
     ASSERT_TRUE(waitFor([&] { return viewable(title.c_str()); }, 20));
     const auto sheet = findXWindow(title);
-    ASSERT_EQ(runTool({"xdotool", "windowfocus", "--sync", std::to_string(sheet->id)}).status, 0);
+    ASSERT_TRUE(runTool({"xdotool", "windowfocus", "--sync", std::to_string(sheet->id)}));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "user"}).status, 0);
-    ASSERT_EQ(runTool({"xdotool", "key", "Tab"}).status, 0);
-    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "secret"}).status, 0);
-    ASSERT_EQ(runTool({"xdotool", "key", "Return"}).status, 0);
+    ASSERT_TRUE(runTool({"xdotool", "type", "--delay", "30", "user"}));
+    ASSERT_TRUE(runTool({"xdotool", "key", "Tab"}));
+    ASSERT_TRUE(runTool({"xdotool", "type", "--delay", "30", "secret"}));
+    ASSERT_TRUE(runTool({"xdotool", "key", "Return"}));
     EXPECT_TRUE(waitFor([&] { return player.sites().count("signed in") == 1; }, 20));
     EXPECT_TRUE(waitFor([&] { return !findXWindow(title); }, 10));
 }
