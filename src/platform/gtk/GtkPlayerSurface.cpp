@@ -34,6 +34,12 @@ constexpr const char* kActionNames[] = {"hide",    "fullscreen", "undo",      "r
                                         "cut",     "copy",       "paste",     "select-all",
                                         "zoom-in", "zoom-out",   "zoom-reset"};
 
+// The number this window gave one of its downloads when it started.
+std::uint64_t downloadId(WebKitDownload* download) {
+    return static_cast<std::uint64_t>(
+        reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(download), kDownloadKey)));
+}
+
 std::string stackName(int index) {
     return "site-" + std::to_string(index);
 }
@@ -302,8 +308,7 @@ struct GtkPlayerSurface::Signals {
     static gboolean decideDestination(WebKitDownload* download, gchar* suggested, gpointer self) {
         return guardGlibCallback("player download destination", FALSE, [&]() -> gboolean {
             auto& events = of(self).events_;
-            const auto id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(
-                g_object_get_data(G_OBJECT(download), kDownloadKey)));
+            const std::uint64_t id = downloadId(download);
             std::optional<std::string> path;
             if (events.downloadDestination)
                 path = events.downloadDestination(id, suggested ? suggested : "");
@@ -318,8 +323,7 @@ struct GtkPlayerSurface::Signals {
 
     static void downloadFinished(WebKitDownload* download, gpointer self) {
         guardGlibCallback("player download finished", [&] {
-            const auto id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(
-                g_object_get_data(G_OBJECT(download), kDownloadKey)));
+            const std::uint64_t id = downloadId(download);
             if (of(self).events_.downloadFinished) of(self).events_.downloadFinished(id);
         });
         g_signal_handlers_disconnect_by_data(download, self);
@@ -327,8 +331,7 @@ struct GtkPlayerSurface::Signals {
 
     static void downloadFailed(WebKitDownload* download, GError*, gpointer self) {
         guardGlibCallback("player download failed", [&] {
-            const auto id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(
-                g_object_get_data(G_OBJECT(download), kDownloadKey)));
+            const std::uint64_t id = downloadId(download);
             if (of(self).events_.downloadFailed) of(self).events_.downloadFailed(id);
         });
     }
