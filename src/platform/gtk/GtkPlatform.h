@@ -40,6 +40,8 @@ public:
     GtkPlatform& operator=(const GtkPlatform&) = delete;
 
     MainQueue& mainQueue() override { return mainQueue_; }
+    GlibMainQueue& glibMainQueue() { return mainQueue_; }
+    ThreadPool& threadPool() { return pool_; }
     Clock& clock() override { return clock_; }
     WorkQueue& backgroundQueue() override { return pool_; }
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
