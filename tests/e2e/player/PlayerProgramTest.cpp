@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -277,6 +278,9 @@ class PlayerUnderWindowManagerTest : public PlayerProgramTest {
 protected:
     void SetUp() override {
         if (!toolInstalled("openbox")) GTEST_SKIP() << "openbox is not installed";
+        // A display of its own: a window manager on the shared one would manage the windows of
+        // every other case running beside this one.
+        ASSERT_NO_FATAL_FAILURE(startOwnDisplay());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -295,16 +299,46 @@ protected:
             20));
     }
     void TearDown() override {
-        if (manager_ > 0) {
-            kill(manager_, SIGTERM);
-            waitpid(manager_, nullptr, 0);
+        for (pid_t child : {manager_, display_}) {
+            if (child <= 0) continue;
+            kill(child, SIGTERM);
+            waitpid(child, nullptr, 0);
         }
+    }
+
+    // Starts an X server that picks a free display number and points this process (each case
+    // runs in a process of its own) and what it starts at it.
+    void startOwnDisplay() {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> words{"Xvfb", "-displayfd",   "3",         "-screen",
+                                       "0",    "1600x1000x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawnp(&display_, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        ASSERT_EQ(spawned, 0);
+        std::string number;
+        char c;
+        while (read(ends[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ends[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb gave no display number";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        unsetenv("XAUTHORITY");
     }
     static std::string state(unsigned long window) {
         return runTool({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}).value_or("");
     }
 
     pid_t manager_ = -1;
+    pid_t display_ = -1;
 };
 
 TEST_F(PlayerUnderWindowManagerTest,
