@@ -6,6 +6,8 @@
 #include "core/ThreadCheck.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/GtkAuthenticationChallenge.h"
+#include "platform/gtk/GtkDownload.h"
 #include "platform/gtk/GtkPagePicture.h"
 #include "platform/gtk/JscJson.h"
 #include "platform/gtk/SchemeRegistration.h"
@@ -20,6 +22,9 @@ WebViewDelegate& noDelegate() {
     static WebViewDelegate defaults;
     return defaults;
 }
+
+// Where a WebKitWebView finds its GtkWebView, for the downloads it starts.
+constexpr const char* kOwnerKey = "vx-gtk-web-view";
 
 WebKitUserScript* makeUserScript(const UserScript& script) {
     auto frames = script.frames == InjectedFrames::all ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
@@ -64,6 +69,7 @@ struct GtkWebView::Signals {
 
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decideResponse(decision, self);
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             return FALSE;
@@ -86,6 +92,33 @@ struct GtkWebView::Signals {
         } else {
             webkit_policy_decision_ignore(decision);
         }
+        return TRUE;
+    }
+
+    static gboolean decideResponse(WebKitPolicyDecision* decision, gpointer self) {
+        const NavigationResponse response =
+            GtkDownload::responseOf(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        const auto policy =
+            guardGlibCallback("response policy", ResponsePolicy::engineDefault,
+                              [&] { return delegateOf(self).decideResponse(response); });
+        switch (policy) {
+            case ResponsePolicy::engineDefault:
+                return FALSE;
+            case ResponsePolicy::allow:
+                webkit_policy_decision_use(decision);
+                break;
+            case ResponsePolicy::download:
+                webkit_policy_decision_download(decision);
+                break;
+        }
+        return TRUE;
+    }
+
+    // Always ours: the engine's own handler would show a dialog of its own for every method.
+    static gboolean authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                 gpointer self) {
+        auto challenge = GtkAuthenticationChallenge::make(request);
+        guardGlibCallback("sign-in", [&] { delegateOf(self).authenticate(challenge); });
         return TRUE;
     }
 
@@ -214,6 +247,12 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated),
                      this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+    g_signal_connect(view_.get(), "authenticate", G_CALLBACK(Signals::authenticate), this);
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, this);
+    GtkDownload::routeDownloads([](WebKitWebView* view) -> WebViewDelegate* {
+        void* owner = g_object_get_data(G_OBJECT(view), kOwnerKey);
+        return owner ? &Signals::delegateOf(owner) : nullptr;
+    });
 }
 
 GtkWebView::~GtkWebView() {
@@ -222,6 +261,7 @@ GtkWebView::~GtkWebView() {
     cancelLoadTimer();
     g_cancellable_cancel(evaluations_.get());
     g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
     scheme_registration::detach(view_.get());
     GtkWidget* widget = GTK_WIDGET(view_.get());
     if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
