@@ -19,9 +19,14 @@ NavigationPolicy SiteViewDelegate::decidePolicy(const NavigationAction& action) 
     const SitePolicy decision = SitePolicy::forNavigation(action);
     if (!decision.toDesktop.empty()) platform_.openURI(decision.toDesktop);
     if (!decision.loadInSameView.empty()) {
-        if (WebView* view = hooks_.view ? hooks_.view() : nullptr) {
-            view->load(decision.loadInSameView, SitePolicy::kLoadTimeoutSeconds);
-        }
+        // After the engine is done with the page's own call, which would otherwise stop it.
+        platform_.mainQueue().post(
+            [alive = std::weak_ptr<const bool>(alive_), this, url = decision.loadInSameView] {
+                if (alive.expired()) return;
+                if (WebView* view = hooks_.view ? hooks_.view() : nullptr) {
+                    view->load(url, SitePolicy::kLoadTimeoutSeconds);
+                }
+            });
     }
     return decision.policy;
 }

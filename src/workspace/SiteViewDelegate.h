@@ -40,6 +40,8 @@ private:
     const std::weak_ptr<WebViewController> host_;
     const Hooks hooks_;
     SiteSignIn signIn_;
+    // Expires with the delegate, for the work it posts.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace vx

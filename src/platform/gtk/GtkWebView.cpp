@@ -122,6 +122,18 @@ struct GtkWebView::Signals {
         return TRUE;
     }
 
+    // A page's window.open reaches here without a new-window decision first: the delegate decides
+    // as for one, and no web view is ever made.
+    static GtkWidget* create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        NavigationAction navigation;
+        navigation.url = uri ? uri : "";
+        navigation.opensNewWindow = true;
+        guardGlibCallback("new window", [&] { delegateOf(self).decidePolicy(navigation); });
+        return nullptr;
+    }
+
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
         if (event != WEBKIT_LOAD_FINISHED) return;
         static_cast<GtkWebView*>(self)->cancelLoadTimer();
@@ -248,6 +260,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
                      this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
     g_signal_connect(view_.get(), "authenticate", G_CALLBACK(Signals::authenticate), this);
+    g_signal_connect(view_.get(), "create", G_CALLBACK(Signals::create), this);
     g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, this);
     GtkDownload::routeDownloads([](WebKitWebView* view) -> WebViewDelegate* {
         void* owner = g_object_get_data(G_OBJECT(view), kOwnerKey);

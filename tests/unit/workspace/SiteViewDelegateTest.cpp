@@ -51,9 +51,18 @@ TEST_F(SiteViewDelegateTest, OnlyMailAndPhoneAddressesReachTheDesktop) {
 TEST_F(SiteViewDelegateTest, ANewWindowLoadsInTheSameView) {
     NavigationAction action{"https://example.test/popup", true, true};
     EXPECT_EQ(delegate_->decidePolicy(action), NavigationPolicy::cancel);
+    EXPECT_TRUE(site().loads().empty()) << "not inside the engine's call";
+    platform_.queue().drain();
     ASSERT_EQ(site().loads().size(), 1u);
     EXPECT_EQ(site().loads()[0].url, "https://example.test/popup");
     EXPECT_EQ(site().loads()[0].timeoutSeconds, SitePolicy::kLoadTimeoutSeconds);
+}
+
+TEST_F(SiteViewDelegateTest, ANewWindowOfAGoneDelegateLoadsNothing) {
+    delegate_->decidePolicy(NavigationAction{"https://example.test/popup", true, true});
+    delegate_.reset();
+    platform_.queue().drain();
+    EXPECT_TRUE(site().loads().empty());
 }
 
 TEST_F(SiteViewDelegateTest, ResponsesAreDownloadedOrAllowedNeverLeftToTheEngine) {
