@@ -526,9 +526,10 @@ TEST_F(SignInKeyringRun, Phase) {
         EXPECT_LE(challenges, 1);
         EXPECT_EQ(sheet(), nullptr);
         EXPECT_EQ(site.refused, 0);
-        auto found = runTool({"secret-tool", "search", "--all", "server", "127.0.0.1"});
+        // The desktop's keyring holds it, for the site's server and user.
+        auto found = runTool({"secret-tool", "lookup", "server", "127.0.0.1", "user", "ann"});
         ASSERT_TRUE(found);
-        EXPECT_NE(found->find("ann"), std::string::npos) << *found;
+        EXPECT_EQ(found->substr(0, found->find_last_not_of("\n") + 1), "s3cret");
     }
 }
 
