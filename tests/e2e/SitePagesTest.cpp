@@ -165,6 +165,7 @@ TEST_F(PageFullscreenPagesTest, AVideoTwoFramesDownFillsTheViewAndEscapeLeavesTh
     EXPECT_EQ(posts, std::vector<bool>{true});
     ASSERT_TRUE(waitFor([&] { return flag(kMarks) == "[true,true,true,true]"; }, 10))
         << flag(kMarks);
+    pause(0.5);
     screenshot("sitepolicy-fullscreen-nested.png");
 
     // Escape in the top frame leaves there only.
@@ -349,7 +350,13 @@ TEST_F(SitePolicyPagesTest, AMainFramePdfIsDownloaded) {
 TEST_F(SitePolicyPagesTest, ANewWindowOpensInTheSameViewAndOtherSchemesGoNowhere) {
     openPage("/");
     evaluate(*shown.view, "window.open('/second'); true");
-    ASSERT_TRUE(waitFor([&] { return at() == site.url("/second"); }, 10));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto loaded = evaluate(*shown.view, "!!document.getElementById('second')");
+            return loaded.result && *loaded.result == Json(true) && !shown.view->isLoading();
+        },
+        10));
+    EXPECT_EQ(at(), site.url("/second"));
     for (const char* away : {"vxoffice://app/writer/index.html", "file:///etc/hostname"}) {
         evaluate(*shown.view, std::string("location.href = '") + away + "'; true");
         pause(0.5);
@@ -563,6 +570,38 @@ TEST(SignInKeyringTest, ARememberedPasswordSurvivesARestart) {
         EXPECT_NE(output->find("[  PASSED  ] 1 test"), std::string::npos) << *output;
     }
     unsetenv("VX_KEYRING_PHASE");
+}
+
+// --- The default session's stored site data ---------------------------------------------------
+
+TEST_F(FileDropPagesTest, TheWebsiteDataOfALoopbackSiteIsFetchedAndRemoved) {
+    open("<script>localStorage.setItem('k', 'v'); document.cookie = 'c=1';</script>");
+    auto& data = platform.websiteData();
+    auto names = [&] {
+        std::optional<std::vector<std::string>> got;
+        data.fetchNames([&](std::vector<std::string> fetched) { got = std::move(fetched); });
+        EXPECT_TRUE(waitFor([&] { return got.has_value(); }, 20));
+        return got.value_or(std::vector<std::string>{});
+    };
+    auto has = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    std::vector<std::string> before;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            before = names();
+            return has(before, "127.0.0.1");
+        },
+        20));
+    bool removed = false;
+    data.remove({"127.0.0.1", "no-such-record"}, [&] { removed = true; });
+    ASSERT_TRUE(waitFor([&] { return removed; }, 20));
+    EXPECT_FALSE(has(names(), "127.0.0.1"));
+
+    // Nothing to remove still answers.
+    removed = false;
+    data.remove({"no-such-record"}, [&] { removed = true; });
+    EXPECT_TRUE(waitFor([&] { return removed; }, 5));
 }
 
 // --- The banner over a page ----------------------------------------------------------------------
