@@ -165,6 +165,11 @@ TEST_F(PageFullscreenPagesTest, AVideoTwoFramesDownFillsTheViewAndEscapeLeavesTh
     EXPECT_EQ(posts, std::vector<bool>{true});
     ASSERT_TRUE(waitFor([&] { return flag(kMarks) == "[true,true,true,true]"; }, 10))
         << flag(kMarks);
+    // The marked frame covers the whole view.
+    EXPECT_EQ(flag("(() => { const r = document.getElementById('f').getBoundingClientRect();"
+                   " return [r.left, r.top, r.width === innerWidth, r.height === innerHeight,"
+                   " getComputedStyle(document.getElementById('f')).position]; })()"),
+              "[0,0,true,true,\"fixed\"]");
     pause(0.5);
     screenshot("sitepolicy-fullscreen-nested.png");
 
