@@ -9,6 +9,8 @@
 #include "core/Json.h"
 #include "core/Reply.h"
 #include "core/Result.h"
+#include "platform/Authentication.h"
+#include "platform/Download.h"
 #include "platform/PagePicture.h"
 #include "platform/SchemeTask.h"
 
@@ -53,12 +55,38 @@ struct NavigationAction {
 
 enum class NavigationPolicy { allow, cancel };
 
+// A response on its way to a page, before the page shows it.
+struct NavigationResponse {
+    std::string url;
+    // The main frame's own document, not a sub-frame's or a resource's.
+    bool isMainFrameMainResource = true;
+    std::string mimeType;
+    // Whether the engine can show this MIME type.
+    bool mimeTypeSupported = true;
+    // The "Content-Disposition" header of an HTTP response; none without one.
+    std::optional<std::string> contentDisposition;
+    // The file name the server or the address suggests; empty when none.
+    std::string suggestedFileName;
+};
+
+// engineDefault: shown when the engine can show it, else dropped.
+enum class ResponsePolicy { engineDefault, allow, download };
+
 // What a web view asks of its owner. Called on the main thread while the web view lives.
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
     virtual NavigationPolicy decidePolicy(const NavigationAction&) {
         return NavigationPolicy::allow;
+    }
+    virtual ResponsePolicy decideResponse(const NavigationResponse&) {
+        return ResponsePolicy::engineDefault;
+    }
+    // A download this web view's page started, or a response it was told to download.
+    virtual void downloadStarted(std::shared_ptr<Download> download) { download->cancel(); }
+    // A site asks for a user name and password; the owner answers it, now or later.
+    virtual void authenticate(std::shared_ptr<AuthenticationChallenge> challenge) {
+        challenge->cancel();
     }
     virtual void didFinishNavigation() {}
     virtual void contentProcessDidTerminate() {}

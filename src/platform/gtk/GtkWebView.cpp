@@ -12,6 +12,8 @@
 #include "platform/CaptureTiles.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/GtkAuthenticationChallenge.h"
+#include "platform/gtk/GtkDownload.h"
 #include "platform/gtk/GtkPagePicture.h"
 #include "platform/gtk/JscJson.h"
 #include "platform/gtk/SchemeRegistration.h"
@@ -26,6 +28,9 @@ WebViewDelegate& noDelegate() {
     static WebViewDelegate defaults;
     return defaults;
 }
+
+// Where a WebKitWebView finds its GtkWebView, for the downloads it starts.
+constexpr const char* kOwnerKey = "vx-gtk-web-view";
 
 WebKitUserScript* makeUserScript(const UserScript& script) {
     auto frames = script.frames == InjectedFrames::all ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
@@ -70,6 +75,7 @@ struct GtkWebView::Signals {
 
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decideResponse(decision, self);
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             return FALSE;
@@ -93,6 +99,45 @@ struct GtkWebView::Signals {
             webkit_policy_decision_ignore(decision);
         }
         return TRUE;
+    }
+
+    static gboolean decideResponse(WebKitPolicyDecision* decision, gpointer self) {
+        const NavigationResponse response =
+            GtkDownload::responseOf(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        const auto policy =
+            guardGlibCallback("response policy", ResponsePolicy::engineDefault,
+                              [&] { return delegateOf(self).decideResponse(response); });
+        switch (policy) {
+            case ResponsePolicy::engineDefault:
+                return FALSE;
+            case ResponsePolicy::allow:
+                webkit_policy_decision_use(decision);
+                break;
+            case ResponsePolicy::download:
+                webkit_policy_decision_download(decision);
+                break;
+        }
+        return TRUE;
+    }
+
+    // Always ours: the engine's own handler would show a dialog of its own for every method.
+    static gboolean authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                 gpointer self) {
+        auto challenge = GtkAuthenticationChallenge::make(request);
+        guardGlibCallback("sign-in", [&] { delegateOf(self).authenticate(challenge); });
+        return TRUE;
+    }
+
+    // A page's window.open reaches here without a new-window decision first: the delegate decides
+    // as for one, and no web view is ever made.
+    static GtkWidget* create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        NavigationAction navigation;
+        navigation.url = uri ? uri : "";
+        navigation.opensNewWindow = true;
+        guardGlibCallback("new window", [&] { delegateOf(self).decidePolicy(navigation); });
+        return nullptr;
     }
 
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -245,6 +290,13 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated),
                      this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+    g_signal_connect(view_.get(), "authenticate", G_CALLBACK(Signals::authenticate), this);
+    g_signal_connect(view_.get(), "create", G_CALLBACK(Signals::create), this);
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, this);
+    GtkDownload::routeDownloads([](WebKitWebView* view) -> WebViewDelegate* {
+        void* owner = g_object_get_data(G_OBJECT(view), kOwnerKey);
+        return owner ? &Signals::delegateOf(owner) : nullptr;
+    });
 }
 
 GtkWebView::~GtkWebView() {
@@ -253,6 +305,7 @@ GtkWebView::~GtkWebView() {
     cancelLoadTimer();
     g_cancellable_cancel(evaluations_.get());
     g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
     scheme_registration::detach(view_.get());
     GtkWidget* widget = GTK_WIDGET(view_.get());
     if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
