@@ -10,12 +10,12 @@
 namespace vx::fuzz {
 
 // A broken promise of the code under test: reported and fatal, so libFuzzer keeps the input.
-#define VX_FUZZ_CHECK(condition)                                                             \
-    do {                                                                                     \
-        if (!(condition)) {                                                                  \
+#define VX_FUZZ_CHECK(condition)                                                               \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                    \
-        }                                                                                    \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (false)
 
 // A private folder for the whole run, removed when the process ends normally.

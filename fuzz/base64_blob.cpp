@@ -24,9 +24,9 @@ struct Served {
     Served() {
         std::filesystem::create_directories(folder.path() / "www");
         store->file = folder.path() / "blob.json";
-        scheme = std::make_shared<LocalScheme>(main, background, folder.path() / "www",
-                                               folder.path() / "incoming", nullptr, nullptr,
-                                               nullptr);
+        scheme =
+            std::make_shared<LocalScheme>(main, background, folder.path() / "www",
+                                          folder.path() / "incoming", nullptr, nullptr, nullptr);
         scheme->setStore(store);
     }
 
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const auto cuts = input.ConsumeIntegralInRange<int>(0, 8);
     std::vector<std::size_t> lengths;
-    for (int i = 0; i < cuts; ++i) lengths.push_back(input.ConsumeIntegralInRange<std::size_t>(0, 64));
+    for (int i = 0; i < cuts; ++i)
+        lengths.push_back(input.ConsumeIntegralInRange<std::size_t>(0, 64));
     const std::string text = input.ConsumeRemainingBytesAsString();
 
     const std::optional<std::string> whole = Base64StreamDecoder().decode(text, true);

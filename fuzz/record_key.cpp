@@ -14,8 +14,8 @@
 namespace {
 
 bool isKeyFileNameByte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '%' || c == '.';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '%' || c == '.';
 }
 
 void checkFileName(const std::string& name) {
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const bool utf8 = isValidUtf8(text);
 
-    for (const auto encode : {percentEncodeAlphanumerics, percentEncodeRecordKey,
-                              percentEncodeQueryValue}) {
+    for (const auto encode :
+         {percentEncodeAlphanumerics, percentEncodeRecordKey, percentEncodeQueryValue}) {
         const std::optional<std::string> encoded = encode(text);
         VX_FUZZ_CHECK(encoded.has_value() == utf8);
         if (!encoded) continue;

@@ -1,12 +1,13 @@
 // The settings file reader: any file content reads as some settings or none, and a change made
 // over it is written as a file that reads back.
 
+#include "core/Settings.h"
+
 #include <cstdint>
 #include <fstream>
 #include <string>
 
 #include "FuzzCheck.h"
-#include "core/Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vx;

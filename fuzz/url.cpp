@@ -1,6 +1,8 @@
 // Url parsing, and the scheme server's router over a small set of served folders: every request
 // ends once, and a path that decodes to a NUL byte is never served.
 
+#include "core/Url.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include "ContentDoubles.h"
 #include "FuzzCheck.h"
 #include "content/LocalScheme.h"
-#include "core/Url.h"
 #include "fakes/FakeSchemeTask.h"
 #include "fakes/ManualClock.h"
 #include "fakes/ManualMainQueue.h"
