@@ -1,8 +1,12 @@
 #pragma once
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <system_error>
 
 #include "core/PrivateTempDir.h"
@@ -34,6 +38,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// One of the usual texts, or (for the one choice past them) any text up to `maxLength` bytes.
+inline std::string pickText(FuzzedDataProvider& input, std::initializer_list<const char*> usual,
+                            std::size_t maxLength) {
+    const auto index = input.ConsumeIntegralInRange<std::size_t>(0, usual.size());
+    if (index < usual.size()) return usual.begin()[index];
+    return input.ConsumeRandomLengthString(maxLength);
+}
 
 // The entries directly in `folder`, by count.
 inline std::size_t entryCount(const std::filesystem::path& folder) {

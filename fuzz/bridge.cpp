@@ -61,12 +61,6 @@ struct Program {
     std::shared_ptr<WebViewController> controller;
 };
 
-std::string pick(FuzzedDataProvider& input, std::initializer_list<const char*> usual) {
-    const auto index = input.ConsumeIntegralInRange<std::size_t>(0, usual.size());
-    if (index < usual.size()) return usual.begin()[index];
-    return input.ConsumeRandomLengthString(60);
-}
-
 }  // namespace
 }  // namespace vx::fuzz
 
@@ -76,10 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     FrameInfo frame;
     frame.isMainFrame = input.ConsumeBool();
-    frame.url = fuzz::pick(input, {"vxoffice://app/doc/index.html",
-                                   "vxoffice://app/sheets/index.html", "vxoffice://app/index.html",
-                                   "vxoffice://app/files/index.html", "https://site.invalid/"});
-    frame.origin = fuzz::pick(input, {"vxoffice://app", "null", "https://site.invalid"});
+    frame.url = fuzz::pickText(
+        input,
+        {"vxoffice://app/doc/index.html", "vxoffice://app/sheets/index.html",
+         "vxoffice://app/index.html", "vxoffice://app/files/index.html", "https://site.invalid/"},
+        60);
+    frame.origin = fuzz::pickText(input, {"vxoffice://app", "null", "https://site.invalid"}, 60);
     const std::string text = input.ConsumeRemainingBytesAsString();
     std::optional<Json> body = parseJson(text);
     if (!body) body = Json(text);

@@ -38,13 +38,6 @@ std::optional<OfficeApp> pickApp(FuzzedDataProvider& input) {
     return kAllOfficeApps[index];
 }
 
-std::string pickText(FuzzedDataProvider& input, std::initializer_list<const char*> usual,
-                     std::size_t maxLength) {
-    const auto index = input.ConsumeIntegralInRange<std::size_t>(0, usual.size());
-    if (index < usual.size()) return usual.begin()[index];
-    return input.ConsumeRandomLengthString(maxLength);
-}
-
 }  // namespace
 }  // namespace vx::fuzz
 
