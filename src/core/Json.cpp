@@ -78,11 +78,15 @@ bool mayHoldEscapes(std::string_view text) {
 }  // namespace
 
 bool isJsonText(std::string_view text) {
+    // The parser takes a NUL byte for the end of the text and accepts "2\0..." whole; JSON text
+    // never holds one.
+    if (text.find('\0') != std::string_view::npos) return false;
     return Json::accept(text) ||
            (mayHoldEscapes(text) && Json::accept(withLoneSurrogatesReplaced(text)));
 }
 
 std::optional<Json> parseJson(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() && mayHoldEscapes(text)) {
         parsed = Json::parse(withLoneSurrogatesReplaced(text), nullptr, /*allow_exceptions=*/false);

@@ -202,6 +202,7 @@ TEST_F(DocStoreRecords, AllLeavesOutWhatIsNoRecord) {
     std::filesystem::create_directory(folder / "sub.json");
     // JSON to nlohmann on its own, but no page reads it, and inside the list it broke the text.
     writeFile(folder / "bom.json", "\xEF\xBB\xBF{\"bom\":1}");
+    writeFile(folder / "nul.json", std::string("2\0]x", 4));
     EXPECT_EQ(act("all", OfficeApp::pdf, "edits", "").text(), R"([{"ok":true}])");
     // The damaged record itself is still there for "get".
     EXPECT_EQ(act("get", OfficeApp::pdf, "edits", "broken").text(), R"({"ok":tr)");

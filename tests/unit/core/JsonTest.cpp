@@ -47,6 +47,12 @@ TEST(JsonTest, ParseJsonGivesNothingOnSyntaxErrors) {
     for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{} x", "nul", "'a'"}) {
         EXPECT_EQ(parseJson(text), std::nullopt) << text;
     }
+    // What follows a NUL byte is not skipped.
+    for (const std::string text :
+         {std::string("2\0x", 3), std::string("{\"a\":1}\0", 8), std::string("\0", 1)}) {
+        EXPECT_EQ(parseJson(text), std::nullopt);
+        EXPECT_FALSE(isJsonText(text));
+    }
 }
 
 // A page's JSON.stringify writes a lone UTF-16 surrogate as its escape; such a text is read with
