@@ -95,7 +95,7 @@ struct WebViewConfiguration {
 // or the engine's error text.
 using ScriptResult = Result<std::optional<Json>>;
 using ScriptCompletion = std::function<void(ScriptResult result)>;
-// A picture of the whole document, or the engine's error text.
+// A picture of an area of the document, or the engine's error text.
 using PictureCompletion = std::function<void(Result<std::shared_ptr<const PagePicture>> result)>;
 
 class WebView {
@@ -113,9 +113,11 @@ public:
     // `done` runs on the main thread, and not at all once the web view is gone.
     virtual void evaluate(const std::string& script, const std::string& world = {},
                           ScriptCompletion done = nullptr) = 0;
-    // Takes a picture of the whole document, scrolled or not, at the screen's scale. `done` runs
-    // on the main thread, and not at all once the web view is gone.
-    virtual void snapshotDocument(PictureCompletion done) = 0;
+    // Takes a picture of `area` of the document (CSS pixels, scrolling ignored) at the screen's
+    // scale; what lies outside the document is white. Its time and memory grow with the area,
+    // not with the document. The page may scroll meanwhile and is scrolled back after. `done`
+    // runs on the main thread, and not at all once the web view is gone.
+    virtual void capture(Rect area, PictureCompletion done) = 0;
 };
 
 }  // namespace vx

@@ -23,8 +23,8 @@ public:
                   ScriptCompletion done) override {
         fake_->evaluate(script, world, std::move(done));
     }
-    void snapshotDocument(PictureCompletion done) override {
-        fake_->snapshotDocument(std::move(done));
+    void capture(Rect area, PictureCompletion done) override {
+        fake_->capture(area, std::move(done));
     }
 
 private:

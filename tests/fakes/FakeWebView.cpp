@@ -17,7 +17,8 @@ void FakeWebView::evaluate(const std::string& script, const std::string& world,
     scripts_.push_back(Script{script, world, std::move(done)});
 }
 
-void FakeWebView::snapshotDocument(PictureCompletion done) {
+void FakeWebView::capture(Rect area, PictureCompletion done) {
+    capturedAreas_.push_back(area);
     snapshots_.push_back(std::move(done));
 }
 

@@ -32,7 +32,7 @@ public:
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override;
     // Held until the test answers it (answerSnapshot).
-    void snapshotDocument(PictureCompletion done) override;
+    void capture(Rect area, PictureCompletion done) override;
 
     const WebViewConfiguration& configuration() const { return configuration_; }
     const std::vector<Load>& loads() const { return loads_; }
@@ -44,6 +44,8 @@ public:
     double zoom() const { return zoom_; }
     // Snapshots asked for and not answered yet.
     std::size_t pendingSnapshots() const { return snapshots_.size(); }
+    // The areas of all captures asked for, in order.
+    const std::vector<Rect>& capturedAreas() const { return capturedAreas_; }
     // Answers the oldest snapshot asked for; false when none waits.
     bool answerSnapshot(Result<std::shared_ptr<const PagePicture>> result);
 
@@ -67,6 +69,7 @@ private:
     std::vector<Load> loads_;
     std::vector<Script> scripts_;
     std::vector<PictureCompletion> snapshots_;
+    std::vector<Rect> capturedAreas_;
     std::string url_;
     int reloads_ = 0;
     bool released_ = false;

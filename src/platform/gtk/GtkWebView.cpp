@@ -3,7 +3,13 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/PageScripts.h"
 #include "core/ThreadCheck.h"
+#include "platform/CaptureTiles.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkPagePicture.h"
@@ -174,10 +180,36 @@ struct GtkWebView::Signals {
 
 namespace {
 
+// Captures happen in a world of their own, so that nothing the page changed stands in.
+constexpr const char* kCaptureWorld = "vx-capture";
+
+struct ViewFacts {
+    Rect shown;     // the document area in view, CSS pixels
+    Size document;  // CSS pixels
+};
+
+std::optional<ViewFacts> readViewFacts(const ScriptResult& result) {
+    if (!result.ok() || !result.value() || !result.value()->is_object()) return std::nullopt;
+    const Json& facts = *result.value();
+    for (const char* key : {"x", "y", "w", "h", "dw", "dh"}) {
+        if (!facts.contains(key) || !facts[key].is_number()) return std::nullopt;
+    }
+    return ViewFacts{Rect{facts["x"].get<double>(), facts["y"].get<double>(),
+                          facts["w"].get<double>(), facts["h"].get<double>()},
+                     Size{facts["dw"].get<double>(), facts["dh"].get<double>()}};
+}
+
+std::string scrollScript(std::optional<Rect> to) {
+    Json parameters = Json::object();
+    if (to) parameters = {{"x", to->x}, {"y", to->y}};
+    return composePageScript(page_scripts::kViewScroll, parameters);
+}
+
+using TextureDone = std::function<void(GdkTexture* texture, const GError* error)>;
+
 struct Snapshot {
     std::weak_ptr<const bool> view;
-    PictureCompletion done;
-    double cssPerPixel;
+    TextureDone done;
 };
 
 void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
@@ -185,23 +217,22 @@ void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GdkTexture) texture =
         webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (snapshot->view.expired() || !snapshot->done) return;
-    guardGlibCallback("snapshot completion", [&] {
-        if (!texture) {
-            snapshot->done(Result<std::shared_ptr<const PagePicture>>::failure(
-                error ? error->message : "No picture of the page"));
-            return;
-        }
-        auto picture = GtkPagePicture::fromTexture(texture, snapshot->cssPerPixel);
-        if (!picture.ok()) {
-            snapshot->done(Result<std::shared_ptr<const PagePicture>>::failure(picture.error()));
-            return;
-        }
-        snapshot->done(Result<std::shared_ptr<const PagePicture>>::success(picture.value()));
-    });
+    if (snapshot->view.expired()) return;
+    guardGlibCallback("snapshot completion", [&] { snapshot->done(texture, error); });
 }
 
 }  // namespace
+
+// One capture under way: its picture, the tiles still to bring into view, and where the page was
+// scrolled before.
+struct GtkWebView::Capture {
+    PictureCompletion done;
+    std::shared_ptr<GtkPagePicture> picture;
+    std::vector<Rect> tiles;
+    std::size_t next = 0;
+    Rect before;
+    std::optional<std::string> failure;
+};
 
 GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue, WorkQueue& work)
     : configuration_(std::move(configuration)),
@@ -292,15 +323,71 @@ void GtkWebView::evaluate(const std::string& script, const std::string& world,
                                         evaluations_.get(), Signals::evaluated, evaluation);
 }
 
-void GtkWebView::snapshotDocument(PictureCompletion done) {
+void GtkWebView::capture(Rect area, PictureCompletion done) {
     VX_MAIN_THREAD_ONLY(queue_);
     // The picture is at the screen's scale and the page's zoom; CSS pixels are neither.
     const double pixelsPerCss = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get())) *
                                 webkit_web_view_get_zoom_level(view_.get());
-    auto* snapshot = new Snapshot{alive_, std::move(done), 1 / pixelsPerCss};
-    webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
-                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, evaluations_.get(), snapshotTaken,
-                                 snapshot);
+    // Whole CSS pixels, so that tiles meet without gaps.
+    const double left = std::floor(area.x), top = std::floor(area.y);
+    const Rect whole{left, top, std::max(1.0, std::ceil(area.maxX()) - left),
+                     std::max(1.0, std::ceil(area.maxY()) - top)};
+    auto picture = GtkPagePicture::white(whole, pixelsPerCss);
+    if (!picture.ok()) {
+        done(Result<std::shared_ptr<const PagePicture>>::failure(picture.error()));
+        return;
+    }
+    auto capture = std::make_shared<Capture>();
+    capture->done = std::move(done);
+    capture->picture = std::move(picture).value();
+    evaluate(scrollScript(std::nullopt), kCaptureWorld, [this, capture](ScriptResult result) {
+        const auto facts = readViewFacts(result);
+        if (!facts) {
+            capture->done(Result<std::shared_ptr<const PagePicture>>::failure(
+                result.ok() ? "The page did not say where it is" : result.error()));
+            return;
+        }
+        capture->before = facts->shown;
+        capture->tiles = captureTiles(capture->picture->area(),
+                                      {facts->shown.width, facts->shown.height}, facts->document);
+        captureNext(capture);
+    });
+}
+
+void GtkWebView::captureNext(std::shared_ptr<Capture> capture) {
+    if (capture->failure || capture->next >= capture->tiles.size()) {
+        // Back where the page was; the picture does not wait for it.
+        if (!capture->tiles.empty()) evaluate(scrollScript(capture->before), kCaptureWorld);
+        auto done = std::move(capture->done);
+        if (capture->failure) {
+            done(Result<std::shared_ptr<const PagePicture>>::failure(*capture->failure));
+        } else {
+            done(Result<std::shared_ptr<const PagePicture>>::success(std::move(capture->picture)));
+        }
+        return;
+    }
+    const Rect tile = capture->tiles[capture->next++];
+    evaluate(scrollScript(tile), kCaptureWorld, [this, capture, tile](ScriptResult result) {
+        const auto facts = readViewFacts(result);
+        if (!facts) {
+            capture->failure = result.ok() ? "The page did not say where it is" : result.error();
+            captureNext(capture);
+            return;
+        }
+        auto* snapshot = new Snapshot{
+            alive_,
+            [this, capture, tile, shown = facts->shown](GdkTexture* texture, const GError* error) {
+                if (!texture) {
+                    capture->failure = error ? error->message : "No picture of the page";
+                } else if (!capture->picture->paste(texture, shown, tile)) {
+                    capture->failure = "Not enough memory for the page's picture";
+                }
+                captureNext(capture);
+            }};
+        webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                     WEBKIT_SNAPSHOT_OPTIONS_NONE, evaluations_.get(),
+                                     snapshotTaken, snapshot);
+    });
 }
 
 GtkWidget* GtkWebView::widget() const {
