@@ -311,12 +311,7 @@ void GtkPanelView::buildBar(const PanelViewConfiguration& configuration) {
     }
     gtk_box_append(GTK_BOX(bar_), buttons);
 
-    GtkGesture* drag = gtk_gesture_drag_new();
-    g_signal_connect(drag, "drag-begin", G_CALLBACK(Signals::dragBegin), this);
-    g_signal_connect(drag, "drag-update", G_CALLBACK(Signals::dragUpdate), this);
-    g_signal_connect(drag, "drag-end", G_CALLBACK(Signals::dragEnd), this);
-    g_signal_connect(drag, "cancel", G_CALLBACK(Signals::dragCancel), this);
-    gtk_widget_add_controller(bar_, GTK_EVENT_CONTROLLER(drag));
+    addDrag(bar_);
 
     GtkGesture* click = gtk_gesture_click_new();
     g_signal_connect(click, "pressed", G_CALLBACK(Signals::barPressed), this);
@@ -341,16 +336,20 @@ void GtkPanelView::buildGrips() {
             gtk_widget_set_can_target(knob, FALSE);
             gtk_box_append(GTK_BOX(grip), knob);
         }
-        GtkGesture* drag = gtk_gesture_drag_new();
-        g_signal_connect(drag, "drag-begin", G_CALLBACK(Signals::dragBegin), this);
-        g_signal_connect(drag, "drag-update", G_CALLBACK(Signals::dragUpdate), this);
-        g_signal_connect(drag, "drag-end", G_CALLBACK(Signals::dragEnd), this);
-        g_signal_connect(drag, "cancel", G_CALLBACK(Signals::dragCancel), this);
-        gtk_widget_add_controller(grip, GTK_EVENT_CONTROLLER(drag));
+        addDrag(grip);
         // Above the page and the bar.
         gtk_widget_set_parent(grip, card_.get());
         grips_.push_back(grip);
     }
+}
+
+void GtkPanelView::addDrag(GtkWidget* handle) {
+    GtkGesture* drag = gtk_gesture_drag_new();
+    g_signal_connect(drag, "drag-begin", G_CALLBACK(Signals::dragBegin), this);
+    g_signal_connect(drag, "drag-update", G_CALLBACK(Signals::dragUpdate), this);
+    g_signal_connect(drag, "drag-end", G_CALLBACK(Signals::dragEnd), this);
+    g_signal_connect(drag, "cancel", G_CALLBACK(Signals::dragCancel), this);
+    gtk_widget_add_controller(handle, GTK_EVENT_CONTROLLER(drag));
 }
 
 void GtkPanelView::buildKeys(const PanelViewConfiguration& configuration) {

@@ -42,6 +42,8 @@ private:
     void buildBar(const PanelViewConfiguration& configuration);
     void buildGrips();
     void buildKeys(const PanelViewConfiguration& configuration);
+    // A drag on `handle` (the bar or a grip) moves or resizes the panel.
+    void addDrag(GtkWidget* handle);
     // Shows `frame` now, in the layer when the panel is in one.
     void applyFrame(Rect frame);
     void stopAnimation();
