@@ -17,6 +17,7 @@
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "platform/gtk/GtkMenuBar.h"
+#include "platform/gtk/GtkPanelView.h"
 #include "platform/gtk/GtkPdfEngine.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkPrinting.h"
@@ -28,6 +29,7 @@
 #include "services/SlidesPdf.h"
 #include "services/UpdateCheck.h"
 #include "webhost/AppContext.h"
+#include "workspace/PanelRouter.h"
 
 namespace {
 
@@ -80,6 +82,17 @@ int main(int argc, char** argv) {
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
+    vx::FloatingPanel::Parts panelParts{
+        [](const vx::PanelViewConfiguration& configuration,
+           vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {
+            return std::make_unique<vx::GtkPanelView>(configuration, delegate);
+        },
+        [&platform](vx::WebViewConfiguration configuration) {
+            return platform.makeWebView(std::move(configuration));
+        },
+        {}};
+    context.panels = std::make_shared<vx::PanelRouter>(
+        platform, settings, std::make_shared<vx::NoPlayerLink>(), std::move(panelParts));
     // The recognizer outlives every recognition the Orb's listening holds; the Orb outlives the
     // windows whose pages it serves.
     vx::PulseSpeechRecognizer recognizer(platform.mainQueue());

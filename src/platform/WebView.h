@@ -109,6 +109,14 @@ struct WebViewConfiguration {
     bool inlineMediaPlayback = true;
     bool scriptsCanOpenWindows = false;
     bool inspectable = true;
+    bool mediaPlaybackNeedsUserGesture = false;
+    // Off for pages whose full screen a script of ours handles inside the window.
+    bool fullscreenAllowed = true;
+    // Takes the place of the version tail that ends the engine's user agent; empty keeps the
+    // engine's own.
+    std::string applicationName;
+    // The page's first zoom level.
+    double zoom = 1;
 };
 
 // What a script gave: its value as JSON (nothing for undefined or a value JSON cannot express),
@@ -127,6 +135,8 @@ public:
     virtual void reload() = 0;
     // The URL now shown; empty when nothing has loaded.
     virtual std::string url() const = 0;
+    // Scales the page's text and pictures; 1 is the page's own size.
+    virtual void setZoom(double level) = 0;
     // Evaluates `script` in the top frame of the page, in `world` (empty: the page's own).
     // `done` runs on the main thread, and not at all once the web view is gone.
     virtual void evaluate(const std::string& script, const std::string& world = {},

@@ -18,6 +18,7 @@ public:
     }
     void reload() override { fake_->reload(); }
     std::string url() const override { return fake_->url(); }
+    void setZoom(double level) override { fake_->setZoom(level); }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override {
         fake_->evaluate(script, world, std::move(done));

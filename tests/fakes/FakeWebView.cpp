@@ -5,7 +5,7 @@
 namespace vx::test {
 
 FakeWebView::FakeWebView(WebViewConfiguration configuration)
-    : configuration_(std::move(configuration)) {}
+    : configuration_(std::move(configuration)), zoom_(configuration_.zoom) {}
 
 void FakeWebView::load(const std::string& url, double timeoutSeconds) {
     loads_.push_back(Load{url, timeoutSeconds});

@@ -28,6 +28,7 @@ public:
     void load(const std::string& url, double timeoutSeconds) override;
     void reload() override { ++reloads_; }
     std::string url() const override { return url_; }
+    void setZoom(double level) override { zoom_ = level; }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override;
     // Held until the test answers it (answerSnapshot).
@@ -39,6 +40,8 @@ public:
     // The sources of the evaluated scripts, in order.
     std::vector<std::string> scriptSources() const;
     int reloads() const { return reloads_; }
+    // The zoom level set last; the configured one before that.
+    double zoom() const { return zoom_; }
     // Snapshots asked for and not answered yet.
     std::size_t pendingSnapshots() const { return snapshots_.size(); }
     // The areas of all captures asked for, in order.
@@ -62,6 +65,7 @@ public:
 
 private:
     WebViewConfiguration configuration_;
+    double zoom_ = 1;
     std::vector<Load> loads_;
     std::vector<Script> scripts_;
     std::vector<PictureCompletion> snapshots_;

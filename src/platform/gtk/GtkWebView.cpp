@@ -51,12 +51,28 @@ void addUserScript(WebKitUserContentManager* content, const UserScript& script) 
     webkit_user_script_unref(made);
 }
 
+// The engine's user agent with `applicationName` in place of its own trailing version tail
+// ("Version/... Safari/..."), so that the tail appears once.
+std::string userAgentNamed(const char* engineDefault, const std::string& applicationName) {
+    std::string agent = engineDefault ? engineDefault : "";
+    if (const auto tail = agent.rfind(" Version/"); tail != std::string::npos) agent.erase(tail);
+    return agent + " " + applicationName;
+}
+
 WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_media_playback_allows_inline(settings, configuration.inlineMediaPlayback);
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings, configuration.scriptsCanOpenWindows);
     webkit_settings_set_enable_developer_extras(settings, configuration.inspectable);
+    webkit_settings_set_media_playback_requires_user_gesture(
+        settings, configuration.mediaPlaybackNeedsUserGesture);
+    webkit_settings_set_enable_fullscreen(settings, configuration.fullscreenAllowed);
+    if (!configuration.applicationName.empty()) {
+        const auto agent =
+            userAgentNamed(webkit_settings_get_user_agent(settings), configuration.applicationName);
+        webkit_settings_set_user_agent(settings, agent.c_str());
+    }
     return settings;
 }
 
@@ -280,6 +296,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                                 content_.get(), "settings", settings, nullptr));
     view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+    if (configuration_.zoom != 1) webkit_web_view_set_zoom_level(view_.get(), configuration_.zoom);
 
     if (configuration_.schemeHandler) {
         scheme_registration::attach(view_.get(), configuration_.schemeHandler, queue_);
@@ -342,6 +359,11 @@ std::string GtkWebView::url() const {
     VX_MAIN_THREAD_ONLY(queue_);
     const char* uri = webkit_web_view_get_uri(view_.get());
     return uri ? uri : "";
+}
+
+void GtkWebView::setZoom(double level) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    webkit_web_view_set_zoom_level(view_.get(), level);
 }
 
 void GtkWebView::evaluate(const std::string& script, const std::string& world,

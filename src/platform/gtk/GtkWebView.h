@@ -32,6 +32,7 @@ public:
     void load(const std::string& url, double timeoutSeconds) override;
     void reload() override;
     std::string url() const override;
+    void setZoom(double level) override;
     // `done` is not called once the web view is gone.
     void evaluate(const std::string& script, const std::string& world = {},
                   ScriptCompletion done = nullptr) override;
