@@ -19,6 +19,7 @@
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "platform/gtk/GtkMenuBar.h"
+#include "platform/gtk/GtkPanelView.h"
 #include "platform/gtk/GtkPdfEngine.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkPrinting.h"
@@ -31,6 +32,7 @@
 #include "services/UpdateCheck.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
+#include "workspace/PanelRouter.h"
 
 namespace {
 
@@ -83,6 +85,17 @@ int main(int argc, char** argv) {
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
+    vx::FloatingPanel::Parts panelParts{
+        [](const vx::PanelViewConfiguration& configuration,
+           vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {
+            return std::make_unique<vx::GtkPanelView>(configuration, delegate);
+        },
+        [&platform](vx::WebViewConfiguration configuration) {
+            return platform.makeWebView(std::move(configuration));
+        },
+        {}};
+    context.panels = std::make_shared<vx::PanelRouter>(
+        platform, settings, std::make_shared<vx::NoPlayerLink>(), std::move(panelParts));
     // The recognizer outlives every recognition the Orb's listening holds; the Orb outlives the
     // windows whose pages it serves.
     vx::PulseSpeechRecognizer recognizer(platform.mainQueue());

@@ -176,7 +176,7 @@ WebView& BrowserViewController::openTab(const std::optional<std::string>& url) {
     configuration.delegate = tab.get();
     configuration.scriptsCanOpenWindows = true;
     configuration.inspectable = true;
-    configuration.userAgent = [](const std::string& engine) { return siteUserAgent(engine); };
+    configuration.applicationName = kUserAgentSuffix;
     tab->attach(context_.platform.makeWebView(std::move(configuration)), view_->addChip());
     tab->webView().setOnPageChanged(
         [weakTab = std::weak_ptr<BrowserTab>(tab), weak = weak_from_this()](PageChange change) {
@@ -446,7 +446,7 @@ void BrowserViewController::keyCommand(const std::string& action) {
     } else if (action == kPrevTab) {
         cycleTab(-1);
     } else if (action == kZoomIn || action == kZoomOut || action == kZoomReset) {
-        page.setZoomLevel(zoomAfter(action, page.zoomLevel()));
+        page.setZoom(zoomAfter(action, page.zoom()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/RecordKey.h"
+#include "core/Files.h"
 #include "core/PrivateFolders.h"
 
 namespace vx {
@@ -29,6 +30,15 @@ void StoreLayout::createFolders() const {
     for (const auto& [app, stores] : allowedStores()) {
         makePrivateFolder(root_ / rawValue(app));
         for (const auto& store : stores) makePrivateFolder(root_ / rawValue(app) / store);
+    }
+}
+
+void StoreLayout::removeLeftovers(std::chrono::seconds age) const {
+    removeLeftoverTemporaryFiles(root_, age);
+    removeLeftoverTemporaryFiles(root_ / kSharedStore, age);
+    for (const auto& [app, stores] : allowedStores()) {
+        for (const auto& store : stores)
+            removeLeftoverTemporaryFiles(root_ / rawValue(app) / store, age);
     }
 }
 

@@ -116,8 +116,8 @@ TEST_F(BrowserWindowTest, TheTabObservesTitleAddressLoadingAndHistory) {
     page.goBack();
     ASSERT_TRUE(waitFor([&] { return page.pageState().canGoForward; }));
     EXPECT_EQ(page.url(), siteUrl("/first"));
-    page.setZoomLevel(1.5);
-    EXPECT_DOUBLE_EQ(page.zoomLevel(), 1.5);
+    page.setZoom(1.5);
+    EXPECT_DOUBLE_EQ(page.zoom(), 1.5);
 }
 
 }  // namespace

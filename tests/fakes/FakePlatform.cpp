@@ -18,12 +18,14 @@ public:
     }
     void reload() override { fake_->reload(); }
     std::string url() const override { return fake_->url(); }
+    void setZoom(double level) override { fake_->setZoom(level); }
+    double zoom() const override { return fake_->zoom(); }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override {
         fake_->evaluate(script, world, std::move(done));
     }
-    void snapshotDocument(PictureCompletion done) override {
-        fake_->snapshotDocument(std::move(done));
+    void capture(Rect area, PictureCompletion done) override {
+        fake_->capture(area, std::move(done));
     }
     void loadHtml(const std::string& html) override { fake_->loadHtml(html); }
     void goBack() override { fake_->goBack(); }
@@ -33,8 +35,6 @@ public:
     void setOnPageChanged(std::function<void(PageChange change)> changed) override {
         fake_->setOnPageChanged(std::move(changed));
     }
-    double zoomLevel() const override { return fake_->zoomLevel(); }
-    void setZoomLevel(double level) override { fake_->setZoomLevel(level); }
     void print(const std::string& jobName) override { fake_->print(jobName); }
 
 private:

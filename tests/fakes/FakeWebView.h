@@ -29,10 +29,13 @@ public:
     void load(const std::string& url, double timeoutSeconds) override;
     void reload() override { ++reloads_; }
     std::string url() const override { return url_; }
+    void setZoom(double level) override { zoom_ = level; }
+    // The zoom level set last; the configured one before that.
+    double zoom() const override { return zoom_; }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override;
     // Held until the test answers it (answerSnapshot).
-    void snapshotDocument(PictureCompletion done) override;
+    void capture(Rect area, PictureCompletion done) override;
     // Sets the address to "about:blank", as the engine does.
     void loadHtml(const std::string& html) override;
     void goBack() override { ++backs_; }
@@ -42,8 +45,6 @@ public:
     void setOnPageChanged(std::function<void(PageChange change)> changed) override {
         onPageChanged_ = std::move(changed);
     }
-    double zoomLevel() const override { return zoom_; }
-    void setZoomLevel(double level) override { zoom_ = level; }
     void print(const std::string& jobName) override { printJobs_.push_back(jobName); }
 
     // What the page would report: each call sets that part and tells the observer.
@@ -66,6 +67,8 @@ public:
     int reloads() const { return reloads_; }
     // Snapshots asked for and not answered yet.
     std::size_t pendingSnapshots() const { return snapshots_.size(); }
+    // The areas of all captures asked for, in order.
+    const std::vector<Rect>& capturedAreas() const { return capturedAreas_; }
     // Answers the oldest snapshot asked for; false when none waits.
     bool answerSnapshot(Result<std::shared_ptr<const PagePicture>> result);
 
@@ -85,9 +88,11 @@ public:
 
 private:
     WebViewConfiguration configuration_;
+    double zoom_ = 1;
     std::vector<Load> loads_;
     std::vector<Script> scripts_;
     std::vector<PictureCompletion> snapshots_;
+    std::vector<Rect> capturedAreas_;
     std::string url_;
     int reloads_ = 0;
     std::vector<std::string> htmlLoads_;
@@ -99,7 +104,6 @@ private:
     int backs_ = 0;
     int forwards_ = 0;
     int stops_ = 0;
-    double zoom_ = 1;
     std::vector<std::string> printJobs_;
     std::function<void(PageChange)> onPageChanged_;
     bool released_ = false;

@@ -45,6 +45,7 @@ public:
     std::optional<Screen> screen() const override;
     // Takes a GtkBrowserView; other browser screens cannot be shown in a GTK window.
     void showBrowser(BrowserView* browser) override;
+    FloatingLayer* floatingLayer() override { return &layer_; }
 
     // The GTK window; none once it has been closed.
     GtkWindow* gtkWindow() const { return window_; }

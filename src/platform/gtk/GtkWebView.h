@@ -33,10 +33,12 @@ public:
     void load(const std::string& url, double timeoutSeconds) override;
     void reload() override;
     std::string url() const override;
+    void setZoom(double level) override;
+    double zoom() const override;
     // `done` is not called once the web view is gone.
     void evaluate(const std::string& script, const std::string& world = {},
                   ScriptCompletion done = nullptr) override;
-    void snapshotDocument(PictureCompletion done) override;
+    void capture(Rect area, PictureCompletion done) override;
     // What a browser tab needs (GtkWebViewTab.cpp).
     void loadHtml(const std::string& html) override;
     void goBack() override;
@@ -44,8 +46,6 @@ public:
     void stopLoading() override;
     PageState pageState() const override;
     void setOnPageChanged(std::function<void(PageChange change)> changed) override;
-    double zoomLevel() const override;
-    void setZoomLevel(double level) override;
     void print(const std::string& jobName) override;
 
     GtkWidget* widget() const;
@@ -56,10 +56,14 @@ public:
     // Signal handlers; `self` is the GtkWebView.
     struct Signals;
     struct PageSignals;
+    struct Capture;
 
 private:
     void cancelLoadTimer();
     void connectPageSignals();
+    // Scrolls to the capture's next tile (or back where the page was, after the last) and goes
+    // on from there.
+    void captureNext(std::shared_ptr<Capture> capture);
 
     WebViewConfiguration configuration_;
     GlibMainQueue& queue_;

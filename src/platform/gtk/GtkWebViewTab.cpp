@@ -77,16 +77,6 @@ void GtkWebView::setOnPageChanged(std::function<void(PageChange change)> changed
     onPageChanged_ = std::move(changed);
 }
 
-double GtkWebView::zoomLevel() const {
-    VX_MAIN_THREAD_ONLY(queue_);
-    return webkit_web_view_get_zoom_level(view_.get());
-}
-
-void GtkWebView::setZoomLevel(double level) {
-    VX_MAIN_THREAD_ONLY(queue_);
-    webkit_web_view_set_zoom_level(view_.get(), level);
-}
-
 void GtkWebView::print(const std::string& jobName) {
     VX_MAIN_THREAD_ONLY(queue_);
     auto* window = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view_.get())));

@@ -53,10 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BrowserCommandsTest, ZoomBelongsToTheCurrentTabAlone) {
     openTwoTabs();
     for (int i = 0; i < 3; ++i) view().press(Browser::kZoomIn);
-    EXPECT_DOUBLE_EQ(page(1).zoomLevel(), 1.3);
-    EXPECT_DOUBLE_EQ(page(0).zoomLevel(), 1.0);
+    EXPECT_DOUBLE_EQ(page(1).zoom(), 1.3);
+    EXPECT_DOUBLE_EQ(page(0).zoom(), 1.0);
     view().press(Browser::kZoomReset);
-    EXPECT_DOUBLE_EQ(page(1).zoomLevel(), 1.0);
+    EXPECT_DOUBLE_EQ(page(1).zoom(), 1.0);
 }
 
 // --- Keys and buttons -------------------------------------------------------------------------

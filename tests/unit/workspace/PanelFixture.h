@@ -50,9 +50,10 @@ protected:
                     views_.push_back(view.get());
                     return view;
                 },
-                [this](PanelKind, const PanelSite&) {
-                    return platform_.makeWebView(WebViewConfiguration{});
-                }};
+                [this](WebViewConfiguration configuration) {
+                    return platform_.makeWebView(std::move(configuration));
+                },
+                {}};
     }
 
     FakeWindow& window() { return static_cast<FakeWindow&>(scene_->window()); }
