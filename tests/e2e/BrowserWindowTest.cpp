@@ -1,6 +1,7 @@
 // The in-app browser in a real window over a real page, with sites from a loopback server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,8 +77,11 @@ TEST_F(BrowserWindowTest, ThreeTabsAndAToastShowOverTheWindowsPage) {
     })) << browser().tabs().size()
         << " tabs";
     EXPECT_TRUE(browser().isShown());
-    // The first opening made a new-tab page, which the first address replaced.
-    EXPECT_EQ(site.gets(), (std::vector<std::string>{"/one", "/two", "/three"}));
+    // The first opening made a new-tab page, which the first address replaced: each address was
+    // asked for once. The three views load side by side, so the engine orders their requests.
+    auto gets = site.gets();
+    std::sort(gets.begin(), gets.end());
+    EXPECT_EQ(gets, (std::vector<std::string>{"/one", "/three", "/two"}));
     EXPECT_EQ(settings->get(BrowserViewController::kTabsKey),
               Json::array({siteUrl("/one"), siteUrl("/two"), siteUrl("/three")}));
     EXPECT_EQ(settings->get(BrowserViewController::kCurrentKey), 2);
