@@ -10,6 +10,7 @@
 #include "core/PageScripts.h"
 #include "core/ThreadCheck.h"
 #include "platform/CaptureTiles.h"
+#include "platform/UserAgent.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkAuthenticationChallenge.h"
@@ -51,14 +52,6 @@ void addUserScript(WebKitUserContentManager* content, const UserScript& script) 
     webkit_user_script_unref(made);
 }
 
-// The engine's user agent with `applicationName` in place of its own trailing version tail
-// ("Version/... Safari/..."), so that the tail appears once.
-std::string userAgentNamed(const char* engineDefault, const std::string& applicationName) {
-    std::string agent = engineDefault ? engineDefault : "";
-    if (const auto tail = agent.rfind(" Version/"); tail != std::string::npos) agent.erase(tail);
-    return agent + " " + applicationName;
-}
-
 WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_media_playback_allows_inline(settings, configuration.inlineMediaPlayback);
@@ -69,8 +62,8 @@ WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
         settings, configuration.mediaPlaybackNeedsUserGesture);
     webkit_settings_set_enable_fullscreen(settings, configuration.fullscreenAllowed);
     if (!configuration.applicationName.empty()) {
-        const auto agent =
-            userAgentNamed(webkit_settings_get_user_agent(settings), configuration.applicationName);
+        const char* engine = webkit_settings_get_user_agent(settings);
+        const auto agent = userAgentNamed(engine ? engine : "", configuration.applicationName);
         webkit_settings_set_user_agent(settings, agent.c_str());
     }
     return settings;

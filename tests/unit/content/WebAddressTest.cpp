@@ -10,6 +10,7 @@
 #include "content/WebAddress.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
+#include "platform/UserAgent.h"
 
 namespace vx::test {
 namespace {
@@ -74,14 +75,16 @@ TEST(SiteKeyTest, DropsWwwAndNeedsAHost) {
 }
 
 TEST(UserAgentTest, TheSuffixReplacesTheEnginesTailOnce) {
-    EXPECT_EQ(siteUserAgent("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like "
-                            "Gecko) Version/60.5 Safari/605.1.15"),
+    EXPECT_EQ(userAgentNamed("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like "
+                             "Gecko) Version/60.5 Safari/605.1.15",
+                             kUserAgentSuffix),
               "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) "
               "Version/18.0 Safari/605.1.15");
-    EXPECT_EQ(siteUserAgent("Engine/1.0"), "Engine/1.0 Version/18.0 Safari/605.1.15");
-    EXPECT_EQ(siteUserAgent(siteUserAgent("Engine/1.0")),
+    EXPECT_EQ(userAgentNamed("Engine/1.0", kUserAgentSuffix),
               "Engine/1.0 Version/18.0 Safari/605.1.15");
-    EXPECT_EQ(siteUserAgent(""), kUserAgentSuffix);
+    EXPECT_EQ(userAgentNamed(userAgentNamed("Engine/1.0", kUserAgentSuffix), kUserAgentSuffix),
+              "Engine/1.0 Version/18.0 Safari/605.1.15");
+    EXPECT_EQ(userAgentNamed("", kUserAgentSuffix), kUserAgentSuffix);
 }
 
 TEST(TimeBasedIdTest, WritesTheTimeInBase36AfterThePrefix) {
