@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchContext.h"
+#include "BenchScene.h"
 #include "browser/BrowserTab.h"
 #include "browser/BrowserViewController.h"
 #include "platform/gtk/GtkDesktopWindow.h"
@@ -23,19 +24,6 @@
 namespace {
 
 constexpr int kRounds = 40;
-
-class BenchScene final : public vx::WindowScene {
-public:
-    explicit BenchScene(vx::GtkDesktopWindow& window) : window_(window) {}
-    void setTitle(const std::string& title) override { window_.setTitle(title); }
-    void setUserActivity(vx::UserActivity) override {}
-    void activate() override { window_.present(); }
-    vx::Window& window() override { return window_; }
-    void toggleFullScreen() override {}
-
-private:
-    vx::GtkDesktopWindow& window_;
-};
 
 void serve(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
     std::string page = "<!doctype html><meta charset=utf-8><title>Bench</title><body>";
@@ -83,7 +71,7 @@ int main() {
     hostWindow.setDefaultSize({1000, 760});
     hostWindow.setContent(*host->webView());
     hostWindow.present();
-    auto scene = std::make_shared<BenchScene>(hostWindow);
+    auto scene = std::make_shared<vx::bench::BenchScene>(hostWindow);
     host->setScene(scene);
     host->openBrowser({}, std::nullopt, false);
     auto& browser = *static_cast<vx::BrowserViewController*>(host->browser());
