@@ -622,7 +622,7 @@ void GtkPlayerSurface::makeSiteView(int index, const std::string& url, double zo
         webkit_user_script_unref(made);
     };
     for (const auto& script : site.router->scripts()) addScript(script);
-    if (!kPageFullscreenScript.empty()) addScript(UserScript{std::string(kPageFullscreenScript)});
+    if (!pageFullscreenScript().empty()) addScript(UserScript{pageFullscreenScript()});
 
     g_autoptr(WebKitSettings) settings = webkit_settings_new();
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
