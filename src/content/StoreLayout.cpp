@@ -11,7 +11,8 @@ namespace vx {
 StoreLayout::StoreLayout(std::filesystem::path root) : root_(std::move(root)) {}
 
 const std::map<OfficeApp, std::vector<std::string>>& StoreLayout::allowedStores() {
-    static const std::map<OfficeApp, std::vector<std::string>> table = {
+    // Never destroyed: a store's thread may still walk it while the program exits.
+    static const auto* const table = new std::map<OfficeApp, std::vector<std::string>>{
         {OfficeApp::doc, {"docs"}},
         {OfficeApp::sheets, {"docs", "books", "src"}},
         {OfficeApp::slides, {"docs", "decks", "src"}},
@@ -21,7 +22,7 @@ const std::map<OfficeApp, std::vector<std::string>>& StoreLayout::allowedStores(
         {OfficeApp::video, {"docs"}},
         {OfficeApp::files, {"docs", "src", "folders", "links"}},
     };
-    return table;
+    return *table;
 }
 
 void StoreLayout::createFolders() const {

@@ -308,7 +308,7 @@ std::optional<XWindowFacts> search(Display* display, Window window, const std::s
         XFree(name);
         if (match) {
             XWindowAttributes attributes;
-            XGetWindowAttributes(display, window, &attributes);
+            if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
             int x = 0;
             int y = 0;
             Window child = 0;
@@ -336,7 +336,13 @@ std::optional<XWindowFacts> search(Display* display, Window window, const std::s
 std::optional<XWindowFacts> findXWindow(const std::string& title) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return std::nullopt;
+    // Other cases' windows come and go on the shared display while the tree is walked: a window
+    // gone in the meantime fails its request, which Xlib's default handler would make fatal.
+    // Such a window is simply not the one sought.
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     auto found = search(display, DefaultRootWindow(display), title);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     XCloseDisplay(display);
     return found;
 }

@@ -48,6 +48,7 @@ protected:
         return {[this](const PanelViewConfiguration& configuration, PanelViewDelegate& delegate) {
                     auto view = std::make_unique<FakePanelView>(configuration, delegate);
                     views_.push_back(view.get());
+                    view->gone = [this](FakePanelView* gone) { std::erase(views_, gone); };
                     return view;
                 },
                 [this](WebViewConfiguration configuration) {
@@ -75,6 +76,7 @@ protected:
 
     // Declared before the panels, so it outlives their widgets.
     FakeFloatingLayer layer_{Rect{0, 0, 1200, 800}};
+    // The panels' widgets still alive; the router is declared after it, so its panels go first.
     std::vector<FakePanelView*> views_;
     std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
     std::shared_ptr<FakeWindowScene> scene_ = std::make_shared<FakeWindowScene>();
