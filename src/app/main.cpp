@@ -16,10 +16,13 @@
 #include "core/Paths.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
+#include "platform/gtk/GstClipExporter.h"
+#include "platform/gtk/GstVideoProbe.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPdfEngine.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkPrinting.h"
+#include "platform/gtk/GtkVideoPlayer.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "platform/speech/PulseSpeechRecognizer.h"
 #include "services/ExportService.h"
@@ -27,6 +30,9 @@
 #include "services/PrintService.h"
 #include "services/SlidesPdf.h"
 #include "services/UpdateCheck.h"
+#include "services/VideoBridge.h"
+#include "services/VideoLibraryImport.h"
+#include "services/VideoStore.h"
 #include "webhost/AppContext.h"
 
 namespace {
@@ -80,6 +86,17 @@ int main(int argc, char** argv) {
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
+    // The video library, for the process: the scheme server finds its files, opened videos go
+    // into it.
+    vx::GstVideoProbe videoProbe;
+    vx::GstClipExporter clipExporter;
+    auto videos = std::make_shared<vx::VideoStore>(
+        vx::VideoStore::Services{platform.mainQueue(), platform.backgroundQueue(), platform.clock(),
+                                 videoProbe, clipExporter},
+        paths.dataRoot / "video" / "files", paths.tempDir);
+    context.videos = videos;
+    context.videoImport = std::make_shared<vx::VideoLibraryImport>(
+        *videos, platform.backgroundQueue(), platform.mainQueue());
     // The recognizer outlives every recognition the Orb's listening holds; the Orb outlives the
     // windows whose pages it serves.
     vx::PulseSpeechRecognizer recognizer(platform.mainQueue());
@@ -93,6 +110,9 @@ int main(int argc, char** argv) {
     vx::SlidesPdf slides(platform, pdf, vx::kProgramName);
     slides.install(context.pageServices);
     vx::addExportOps(context.pageServices);
+    vx::GtkVideoPlayer videoPlayer;
+    vx::VideoBridge videoBridge(*videos, videoProbe, videoPlayer);
+    videoBridge.install(context.pageServices);
     vx::addUpdateCheck(context.pageServices, platform.httpClient());
     int status = runWindows(platform, context, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets
