@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ClipExporter.h"
+#include "platform/VideoPlayer.h"
 #include "platform/VideoProbe.h"
 
 namespace vx::test {
@@ -44,6 +45,23 @@ public:
 
     bool canExport = true;
     std::vector<Cut> cuts;
+};
+
+// Keeps each playback asked for; the test closes them.
+class FakeVideoPlayer final : public VideoPlayer {
+public:
+    struct Playback {
+        const Window* parent = nullptr;
+        std::filesystem::path file;
+        double atSeconds = 0;
+        int turnDegrees = 0;
+        std::function<void()> closed;
+    };
+    void play(Window& parent, const std::filesystem::path& file, double atSeconds, int turnDegrees,
+              std::function<void()> closed) override {
+        playbacks.push_back({&parent, file, atSeconds, turnDegrees, std::move(closed)});
+    }
+    std::vector<Playback> playbacks;
 };
 
 }  // namespace vx::test

@@ -58,10 +58,14 @@ struct GstClipExporter::Cut {
     // Set on the streaming thread that links the decoder's pads; one stream of each kind is cut.
     bool haveVideo = false;
     bool haveAudio = false;
+    // A stream of the decoder, where the seek goes upstream to the demuxer: sent to the pipeline
+    // it would reach the file sink, whose positions are bytes.
+    GstPad* seekPad = nullptr;
     Done done;
 
     ~Cut() {
         if (watch) g_source_remove(watch);
+        if (seekPad) gst_object_unref(seekPad);
         if (pipeline) {
             gst_element_set_state(pipeline, GST_STATE_NULL);
             gst_object_unref(pipeline);
@@ -80,6 +84,7 @@ struct GstClipExporter::Cut {
         const bool audio = media.starts_with("audio/") && !haveAudio;
         haveVideo = haveVideo || video;
         haveAudio = haveAudio || audio;
+        if ((video || audio) && !seekPad) seekPad = GST_PAD(gst_object_ref(pad));
         GST_OBJECT_UNLOCK(pipeline);
         GstElement* encoded = nullptr;
         if (video) {
@@ -177,11 +182,20 @@ void GstClipExporter::exportClip(const std::filesystem::path& source, std::int64
                         // Prerolled: one accurate flushing seek to the part, then run to its end.
                         if (!cut->seeked) {
                             cut->seeked = true;
-                            gst_element_seek(cut->pipeline, 1.0, GST_FORMAT_TIME,
+                            GST_OBJECT_LOCK(cut->pipeline);
+                            GstPad* pad = cut->seekPad ? GST_PAD(gst_object_ref(cut->seekPad))
+                                                       : nullptr;
+                            GST_OBJECT_UNLOCK(cut->pipeline);
+                            if (pad) {
+                                gst_pad_send_event(
+                                    pad, gst_event_new_seek(
+                                             1.0, GST_FORMAT_TIME,
                                              static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH |
                                                                        GST_SEEK_FLAG_ACCURATE),
                                              GST_SEEK_TYPE_SET, cut->startNs, GST_SEEK_TYPE_SET,
-                                             cut->endNs);
+                                             cut->endNs));
+                                gst_object_unref(pad);
+                            }
                             gst_element_set_state(cut->pipeline, GST_STATE_PLAYING);
                         }
                         return G_SOURCE_CONTINUE;

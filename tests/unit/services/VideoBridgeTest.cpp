@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"NotText", {{"name", 5}, {"b64", ""}}, "File3"},
                       NameCase{"Hidden", {{"name", ".env"}, {"b64", ""}}, "File3.env"},
                       NameCase{"Parent", {{"name", ".."}, {"b64", ""}}, "File3.."},
-                      NameCase{"Spaces", {{"name", "  movie.mov \t"}, {"b64", ""}}, "movie.mov"}),
+                      NameCase{"Spaces", {{"name", "  movie.mov  "}, {"b64", ""}}, "movie.mov"},
+                      NameCase{"Controls", {{"name", "a\tb\x01.mov"}, {"b64", ""}}, "a_b_.mov"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VideoBridgeUuid, IsAVersionFourUuidAndNew) {

@@ -318,7 +318,7 @@ TEST_F(VideoStoreTest, DeleteOfAnIdOutsideTheRuleTouchesNoFile) {
     const std::string kept = addVideo("Kept");
     const fs::path beside = videos_.dir().parent_path() / "x.mp4";
     std::ofstream(beside) << "beside";
-    for (const std::string id : {"../x", "a/b", std::string(80, 'a'), std::string("")}) {
+    for (const std::string& id : std::vector<std::string>{"../x", "a/b", std::string(80, 'a'), ""}) {
         videos_.remove(id, *docs_);
     }
     EXPECT_TRUE(fs::exists(beside));
@@ -327,7 +327,8 @@ TEST_F(VideoStoreTest, DeleteOfAnIdOutsideTheRuleTouchesNoFile) {
 }
 
 TEST_F(VideoStoreTest, TrimOfAMissingVideoAnswersAtOnce) {
-    for (const std::string id : {"vnothere1234", "../x", "a/b", std::string(80, 'a')}) {
+    for (const std::string& id :
+         std::vector<std::string>{"vnothere1234", "../x", "a/b", std::string(80, 'a')}) {
         auto answer = std::make_shared<TrimAnswer>();
         videos_.trim(id, 0, 5, docs_, [answer](auto record, auto error) {
             *answer = {true, std::move(record), std::move(error)};
