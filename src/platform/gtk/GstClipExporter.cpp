@@ -183,8 +183,8 @@ void GstClipExporter::exportClip(const std::filesystem::path& source, std::int64
                         if (!cut->seeked) {
                             cut->seeked = true;
                             GST_OBJECT_LOCK(cut->pipeline);
-                            GstPad* pad = cut->seekPad ? GST_PAD(gst_object_ref(cut->seekPad))
-                                                       : nullptr;
+                            GstPad* pad =
+                                cut->seekPad ? GST_PAD(gst_object_ref(cut->seekPad)) : nullptr;
                             GST_OBJECT_UNLOCK(cut->pipeline);
                             if (pad) {
                                 gst_pad_send_event(

@@ -39,8 +39,8 @@ protected:
         body["op"] = op;
         BridgeCall call{op, std::move(body), ReplyCapture::into(capture), *controller_,
                         OfficeApp::video};
-        (op == "video" ? context_.pageServices.video : context_.pageServices.files)(
-            std::move(call));
+        (op == "video" ? context_.pageServices.video
+                       : context_.pageServices.files)(std::move(call));
         platform_.queue().drain();
         return capture;
     }
@@ -50,7 +50,8 @@ protected:
         return file;
     }
     std::string addVideo(const std::string& name) {
-        auto record = videos_.importFile(userFile(name + ".mp4"), name, false, *controller_->store());
+        auto record =
+            videos_.importFile(userFile(name + ".mp4"), name, false, *controller_->store());
         return (*record)["id"];
     }
     FakeFilePicker& picker() { return platform_.fakeFilePicker(); }
@@ -58,10 +59,10 @@ protected:
     FakeVideoProbe probe_;
     FakeClipExporter exporter_;
     FakeVideoPlayer player_;
-    VideoStore videos_{{platform_.mainQueue(), platform_.backgroundQueue(), platform_.clock(),
-                        probe_, exporter_},
-                       context_.paths.dataRoot / "video" / "files",
-                       context_.paths.tempDir};
+    VideoStore videos_{
+        {platform_.mainQueue(), platform_.backgroundQueue(), platform_.clock(), probe_, exporter_},
+        context_.paths.dataRoot / "video" / "files",
+        context_.paths.tempDir};
     VideoBridge bridge_{videos_, probe_, player_};
     std::shared_ptr<FakeWindowScene> scene_ = std::make_shared<FakeWindowScene>();
     std::shared_ptr<WebViewController> controller_ =
@@ -122,9 +123,14 @@ TEST_P(VideoActs, AnswerAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Acts, VideoActs,
     ::testing::Values(
-        ActCase{"TrimWithoutTimes", {{"act", "trim"}, {"id", "KEPT"}}, "Choose a start before the end"},
-        ActCase{"TrimMissing", {{"act", "trim"}, {"id", "vgone1234"}, {"end", 4}}, "The video is missing"},
-        ActCase{"TrimParentFolder", {{"act", "trim"}, {"id", "../x"}, {"end", 4}}, "The video is missing"},
+        ActCase{
+            "TrimWithoutTimes", {{"act", "trim"}, {"id", "KEPT"}}, "Choose a start before the end"},
+        ActCase{"TrimMissing",
+                {{"act", "trim"}, {"id", "vgone1234"}, {"end", 4}},
+                "The video is missing"},
+        ActCase{"TrimParentFolder",
+                {{"act", "trim"}, {"id", "../x"}, {"end", 4}},
+                "The video is missing"},
         ActCase{"DeleteMissing", {{"act", "delete"}, {"id", "vgone1234"}}, nullptr},
         ActCase{"DeleteBadId", {{"act", "delete"}, {"id", "a/b"}}, nullptr},
         ActCase{"DeleteLongId", {{"act", "delete"}, {"id", std::string(80, 'a')}}, nullptr},
@@ -192,11 +198,14 @@ TEST_P(FilesRefusals, AnswerTheirError) {
 INSTANTIATE_TEST_SUITE_P(
     Files, FilesRefusals,
     ::testing::Values(
-        FilesCase{"OtherAct", {{"act", "export"}, {"files", {{{"b64", "eA=="}}}}}, "Unknown files call"},
+        FilesCase{
+            "OtherAct", {{"act", "export"}, {"files", {{{"b64", "eA=="}}}}}, "Unknown files call"},
         FilesCase{"NoFiles", {{"act", "import"}}, "Unknown files call"},
         FilesCase{"Empty", {{"act", "import"}, {"files", Json::array()}}, "Unknown files call"},
         FilesCase{"NotObjects", {{"act", "import"}, {"files", {1, 2}}}, "Unknown files call"},
-        FilesCase{"NothingDecodes", {{"act", "import"}, {"files", {{{"b64", "%%"}}}}}, "Nothing to import"}),
+        FilesCase{"NothingDecodes",
+                  {{"act", "import"}, {"files", {{{"b64", "%%"}}}}},
+                  "Nothing to import"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VideoOpsTest, FilesImportAnswersTheCountAndStoresVideosInTheLibrary) {

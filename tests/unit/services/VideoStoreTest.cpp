@@ -318,7 +318,8 @@ TEST_F(VideoStoreTest, DeleteOfAnIdOutsideTheRuleTouchesNoFile) {
     const std::string kept = addVideo("Kept");
     const fs::path beside = videos_.dir().parent_path() / "x.mp4";
     std::ofstream(beside) << "beside";
-    for (const std::string& id : std::vector<std::string>{"../x", "a/b", std::string(80, 'a'), ""}) {
+    for (const std::string& id :
+         std::vector<std::string>{"../x", "a/b", std::string(80, 'a'), ""}) {
         videos_.remove(id, *docs_);
     }
     EXPECT_TRUE(fs::exists(beside));
