@@ -19,6 +19,7 @@
 #include "platform/gtk/GstClipExporter.h"
 #include "platform/gtk/GstVideoProbe.h"
 #include "platform/gtk/GtkMenuBar.h"
+#include "platform/gtk/GtkPanelView.h"
 #include "platform/gtk/GtkPdfEngine.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkPrinting.h"
@@ -34,6 +35,7 @@
 #include "services/VideoLibraryImport.h"
 #include "services/VideoStore.h"
 #include "webhost/AppContext.h"
+#include "workspace/PanelRouter.h"
 
 namespace {
 
@@ -97,6 +99,17 @@ int main(int argc, char** argv) {
     context.videos = videos;
     context.videoImport = std::make_shared<vx::VideoLibraryImport>(
         *videos, platform.backgroundQueue(), platform.mainQueue());
+    vx::FloatingPanel::Parts panelParts{
+        [](const vx::PanelViewConfiguration& configuration,
+           vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {
+            return std::make_unique<vx::GtkPanelView>(configuration, delegate);
+        },
+        [&platform](vx::WebViewConfiguration configuration) {
+            return platform.makeWebView(std::move(configuration));
+        },
+        {}};
+    context.panels = std::make_shared<vx::PanelRouter>(
+        platform, settings, std::make_shared<vx::NoPlayerLink>(), std::move(panelParts));
     // The recognizer outlives every recognition the Orb's listening holds; the Orb outlives the
     // windows whose pages it serves.
     vx::PulseSpeechRecognizer recognizer(platform.mainQueue());

@@ -86,6 +86,8 @@ DocStore::DocStore(MainQueue& main, Settings& settings, std::filesystem::path ro
       waiting_(std::make_shared<Waiting>()),
       queue_("vxoffice.store") {
     layout_.createFolders();
+    // On the store's queue, ahead of every act: a window opens without waiting on the listing.
+    queue_.async([layout = layout_] { layout.removeLeftovers(kLeftoverAge); });
 }
 
 DocStore::~DocStore() {

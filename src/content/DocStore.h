@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -37,9 +38,13 @@ namespace vx {
 class DocStore final : public SourceLocator {
 public:
     static constexpr const char* kSamplesSettingKey = "vx.samples.v1";
+    // How old a hidden temporary file of an interrupted write must be before a new store removes
+    // it; another running instance's writes never take that long.
+    static constexpr std::chrono::seconds kLeftoverAge = std::chrono::minutes(5);
 
     // `root` is the store's folder ($XDG_DATA_HOME/VXOffice), `www` the suite's pages (for
-    // samples/seed.json). Creates the store folders.
+    // samples/seed.json). Creates the store folders, and removes from them the temporary files
+    // that writes of a killed process left behind (kLeftoverAge old).
     DocStore(MainQueue& main, Settings& settings, std::filesystem::path root,
              std::filesystem::path www, const Clock& clock, OutstandingWork outstanding);
     ~DocStore() override;

@@ -107,7 +107,10 @@ void LocalScheme::serve(const std::shared_ptr<SchemeTask>& task) {
     const std::string relativePath = path.substr(1);
 
     const auto pieces = nonEmptyPieces(relativePath);
-    if (std::find(pieces.begin(), pieces.end(), "..") != pieces.end()) {
+    // A NUL ends the name the system opens, so "a.html%00.png" would be a.html served as an
+    // image: no file name holds one.
+    if (std::find(pieces.begin(), pieces.end(), "..") != pieces.end() ||
+        relativePath.find('\0') != std::string::npos) {
         notFound(*task);
         return;
     }

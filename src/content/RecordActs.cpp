@@ -12,6 +12,7 @@ namespace vx {
 namespace {
 
 constexpr std::string_view kRecordExtension = ".json";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -38,7 +39,8 @@ Result<std::string> RecordActs::all(std::optional<OfficeApp> app, std::string_vi
         auto bytes = readWholeFile(path);
         if (!bytes) continue;
         std::string text = repairedUtf8(*bytes);
-        if (text.empty() || !Json::accept(text)) continue;
+        // A byte order mark is not JSON to a page, and inside the list it breaks the whole text.
+        if (text.empty() || text.starts_with(kByteOrderMark) || !isJsonText(text)) continue;
         if (!first) list += ',';
         list += text;
         first = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/RecordKey.h"
+#include "core/Files.h"
 #include "core/PrivateFolders.h"
 
 namespace vx {
@@ -10,7 +11,8 @@ namespace vx {
 StoreLayout::StoreLayout(std::filesystem::path root) : root_(std::move(root)) {}
 
 const std::map<OfficeApp, std::vector<std::string>>& StoreLayout::allowedStores() {
-    static const std::map<OfficeApp, std::vector<std::string>> table = {
+    // Never destroyed: a store's thread may still walk it while the program exits.
+    static const auto* const table = new std::map<OfficeApp, std::vector<std::string>>{
         {OfficeApp::doc, {"docs"}},
         {OfficeApp::sheets, {"docs", "books", "src"}},
         {OfficeApp::slides, {"docs", "decks", "src"}},
@@ -20,7 +22,7 @@ const std::map<OfficeApp, std::vector<std::string>>& StoreLayout::allowedStores(
         {OfficeApp::video, {"docs"}},
         {OfficeApp::files, {"docs", "src", "folders", "links"}},
     };
-    return table;
+    return *table;
 }
 
 void StoreLayout::createFolders() const {
@@ -29,6 +31,15 @@ void StoreLayout::createFolders() const {
     for (const auto& [app, stores] : allowedStores()) {
         makePrivateFolder(root_ / rawValue(app));
         for (const auto& store : stores) makePrivateFolder(root_ / rawValue(app) / store);
+    }
+}
+
+void StoreLayout::removeLeftovers(std::chrono::seconds age) const {
+    removeLeftoverTemporaryFiles(root_, age);
+    removeLeftoverTemporaryFiles(root_ / kSharedStore, age);
+    for (const auto& [app, stores] : allowedStores()) {
+        for (const auto& store : stores)
+            removeLeftoverTemporaryFiles(root_ / rawValue(app) / store, age);
     }
 }
 

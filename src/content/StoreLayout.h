@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -28,6 +29,10 @@ public:
     // narrowing those already there. Errors are ignored: a missing folder shows up as a failed
     // write later.
     void createFolders() const;
+
+    // Removes from the root and every store folder the hidden temporary files that writes cut
+    // short by a killed process left behind, once they are `age` old.
+    void removeLeftovers(std::chrono::seconds age) const;
 
     // "kv" for any app or none; an allowed store's folder for an app; otherwise nothing.
     std::optional<std::filesystem::path> folder(std::optional<OfficeApp> app,

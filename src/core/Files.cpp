@@ -105,6 +105,23 @@ Result<void> copyFileAtomically(const fs::path& from, const fs::path& path, int 
         mode);
 }
 
+int removeLeftoverTemporaryFiles(const fs::path& folder, std::chrono::seconds age) {
+    const auto cutoff = fs::file_time_type::clock::now() - age;
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(kTemporaryPrefix)) continue;
+        std::error_code unreadable;
+        // symlink_status: a link with the name is looked at, and removed, as the link itself.
+        if (!fs::is_regular_file(it->symlink_status(unreadable)) || unreadable) continue;
+        const auto changed = it->last_write_time(unreadable);
+        if (unreadable || changed > cutoff) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 std::optional<std::string> readWholeFile(const fs::path& path) {
     const FileDescriptor file = FileDescriptor::open(path, O_RDONLY);
     if (!file.valid()) return std::nullopt;

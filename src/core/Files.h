@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,6 +32,13 @@ Result<void> writeFileAtomically(const fs::path& path,
 // writeFileAtomically writes, piece by piece, so a file of any size costs little memory. Anything
 // but a regular file is refused without waiting on it ("Not a regular file", "Is a directory").
 Result<void> copyFileAtomically(const fs::path& from, const fs::path& path, int mode = 0666);
+
+// Removes the hidden temporary files of writeFileAtomically directly in `folder` that were last
+// changed more than `age` ago: the leftovers of a process killed in the middle of a write. A
+// write takes moments, so a running instance's file is never that old. Only regular files with
+// the temporary name are removed, never through a link; errors are ignored. Gives the number
+// removed.
+int removeLeftoverTemporaryFiles(const fs::path& folder, std::chrono::seconds age);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);

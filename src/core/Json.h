@@ -18,7 +18,12 @@ bool boolMember(const Json& object, std::string_view key, bool fallback = false)
 // Compact JSON text (no whitespace). Invalid UTF-8 in strings is replaced, never thrown.
 std::string compactJson(const Json& value);
 
-// Parses JSON text; nothing on a syntax error.
+// Parses JSON text; nothing on a syntax error. An escaped lone UTF-16 surrogate ("\ud800" without
+// its pair), which a page's JSON.stringify writes for a string that holds one, reads as U+FFFD
+// rather than failing the whole text.
 std::optional<Json> parseJson(std::string_view text);
+
+// Whether parseJson reads `text`.
+bool isJsonText(std::string_view text);
 
 }  // namespace vx

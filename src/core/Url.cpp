@@ -186,4 +186,15 @@ bool isSiteAddress(std::string_view text) {
     return host == "localhost" || host == "[::1]" || isLoopbackIPv4(host);
 }
 
+std::optional<std::string> siteOrigin(std::string_view text) {
+    if (!isSiteAddress(text)) return std::nullopt;
+    const auto url = Url::parse(text);
+    if (!url || (!url->path.empty() && url->path != "/") || url->query || url->fragment) {
+        return std::nullopt;
+    }
+    std::string origin(text);
+    if (origin.ends_with('/')) origin.pop_back();
+    return origin;
+}
+
 }  // namespace vx

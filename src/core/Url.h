@@ -36,4 +36,8 @@ struct Url {
 // loopback host (127.0.0.0/8, "localhost", [::1]), with a host and no user info.
 bool isSiteAddress(std::string_view text);
 
+// A site's origin from a setting: a site address (above) with no path beyond "/", no query and no
+// fragment, given without its trailing "/"; nothing for any other text.
+std::optional<std::string> siteOrigin(std::string_view text);
+
 }  // namespace vx

@@ -40,4 +40,19 @@ std::string repairedUtf8(std::string_view bytes) {
     return text;
 }
 
+std::string nulFreeText(std::string_view text) {
+    std::string repaired = repairedUtf8(text);
+    if (repaired.find('\0') == std::string::npos) return repaired;
+    std::string out;
+    out.reserve(repaired.size() + 8);
+    for (const char c : repaired) {
+        if (c == '\0') {
+            out += kReplacement;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace vx

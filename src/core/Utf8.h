@@ -16,6 +16,9 @@ bool isValidUtf8(std::string_view text);
 // U+FFFD, so damaged bytes still read as text.
 std::string repairedUtf8(std::string_view bytes);
 
+// The text whole as one C string: every NUL becomes U+FFFD, and so does every ill-formed part.
+std::string nulFreeText(std::string_view text);
+
 // Calls `visit(part, codePoint)` for each character of `text` and each maximal ill-formed part
 // (whose code point is negative), in order, until it returns false; returns whether it never did.
 template <typename Visit>

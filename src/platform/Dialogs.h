@@ -28,6 +28,27 @@ public:
     // Cancel answers none.
     virtual void prompt(Window& parent, const std::string& message, const std::string& defaultText,
                         std::function<void(std::optional<std::string>)> done) = 0;
+
+    // The sign-in sheet: a title and message, a user name field (starting with `user`) and a
+    // password field, and the buttons "Cancel", "Sign In and Remember" and "Sign In" (the
+    // default). Cancel, or the sheet going away unanswered, answers none. The returned function
+    // closes the sheet unanswered, as Cancel does; calling it later does nothing.
+    struct SignInSheet {
+        std::string title;
+        std::string message;
+        std::string user;
+    };
+    struct SignInAnswer {
+        std::string user;
+        std::string password;
+        bool remember = false;
+    };
+    static constexpr const char* kSignInLabel = "Sign In";
+    static constexpr const char* kSignInAndRememberLabel = "Sign In and Remember";
+    virtual std::function<void()> signIn(Window& parent, const SignInSheet& sheet,
+                                         std::function<void(std::optional<SignInAnswer>)> done) = 0;
+    // Whether a dialog or sheet of ours is open over `parent` now.
+    virtual bool isPresenting(const Window& parent) const = 0;
 };
 
 }  // namespace vx

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "platform/Window.h"
+#include "platform/Rect.h"
 
 namespace vx {
 
-// A picture of a whole page document as the screen shows it. Immutable; may be read from any
-// thread.
+// A picture of an area of a page's document as the screen shows it. Immutable; may be read from
+// any thread.
 class PagePicture {
 public:
     virtual ~PagePicture() = default;
-    // The document's size in CSS pixels.
-    virtual Size size() const = 0;
+    // The area it shows, in the document's CSS pixels (scrolling ignored).
+    virtual Rect area() const = 0;
 };
 
 }  // namespace vx

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/KeyShortcut.h"
 #include "platform/Rect.h"
 
 namespace vx {
@@ -29,6 +32,45 @@ public:
     virtual void buttonTapped(std::string_view button) = 0;
 };
 
+// Where the parts of a floating panel go inside it, floating or filling: a 40-high bar across
+// the top, the page below it, and seven resize grips along the edges.
+struct PanelLayout {
+    static constexpr double kBarHeight = 40;
+    static constexpr double kCornerRadius = 14;
+    static constexpr double kWebCornerRadius = 10;
+    static constexpr int kGripCount = 7;
+
+    // The resize grips, by index.
+    enum Grip { topLeft, topRight, bottomLeft, bottomRight, left, right, bottom };
+
+    Rect web;
+    double webCornerRadius = 0;
+    std::array<Rect, kGripCount> grips;
+    bool gripsHidden = false;
+    // Over the bottom of the web page.
+    Rect banner;
+
+    // The parts of a panel of `width` x `height`.
+    static PanelLayout of(double width, double height, bool filling) {
+        const double m = filling ? 0 : 6;
+        PanelLayout layout;
+        layout.web = {m, kBarHeight, std::max(width - 2 * m, 0.0),
+                      std::max(height - kBarHeight - m, 0.0)};
+        layout.webCornerRadius = filling ? 0 : kWebCornerRadius;
+        const double sideHeight = std::max(height - 56, 0.0);
+        layout.grips = {Rect{0, 0, 12, 12},
+                        Rect{width - 12, 0, 12, 12},
+                        Rect{0, height - 16, 16, 16},
+                        Rect{width - 16, height - 16, 16, 16},
+                        Rect{0, kBarHeight, 6, sideHeight},
+                        Rect{width - 6, kBarHeight, 6, sideHeight},
+                        Rect{16, height - 6, std::max(width - 32, 0.0), 6}};
+        layout.gripsHidden = filling;
+        layout.banner = {layout.web.minX() + 10, layout.web.maxY() - 56, layout.web.width - 20, 46};
+        return layout;
+    }
+};
+
 // How a panel's widget is built: its picker's site names and its bar buttons, left to right.
 struct PanelViewConfiguration {
     struct Button {
@@ -40,6 +82,13 @@ struct PanelViewConfiguration {
     std::vector<Button> buttons;
     // A double click on the bar reports this button; empty: nothing.
     std::string barDoubleClickButton;
+    // Keys taken while the focus is anywhere in the panel, before the page sees them; each
+    // reports its button.
+    struct Key {
+        KeyShortcut shortcut;
+        std::string button;
+    };
+    std::vector<Key> keys;
 };
 
 // The widget of one floating panel: a card with a title bar, the current site's page and the

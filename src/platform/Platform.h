@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/MainQueue.h"
 #include "core/WorkQueue.h"
+#include "platform/AppLauncher.h"
 #include "platform/Dialogs.h"
 #include "platform/FilePicker.h"
 #include "platform/HttpClient.h"
@@ -13,6 +14,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/ShareSheet.h"
 #include "platform/WebView.h"
+#include "platform/WebsiteData.h"
 #include "platform/Window.h"
 
 namespace vx {
@@ -43,6 +45,10 @@ public:
     virtual ShareSheet& shareSheet() = 0;
     // Requests to servers on the network.
     virtual HttpClient& httpClient() = 0;
+    // The stored data of the sites the web views show.
+    virtual WebsiteData& websiteData() = 0;
+    // Opens addresses of the program's own choosing in other applications.
+    virtual AppLauncher& appLauncher() = 0;
 
     // Where components report: console lines and warnings.
     virtual Logger& logger() = 0;

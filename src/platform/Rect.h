@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace vx {
 
 // A rectangle in the desktop's logical pixels.
@@ -16,5 +18,16 @@ struct Rect {
 
     bool operator==(const Rect&) const = default;
 };
+
+// The frame between `from` and `to` after `elapsed` of `duration` seconds, eased in and out;
+// exactly `to` from the end on.
+inline Rect animatedFrame(Rect from, Rect to, double elapsed, double duration) {
+    if (!(elapsed < duration) || duration <= 0) return to;
+    const double t = std::max(elapsed, 0.0) / duration;
+    const double eased = t * t * (3 - 2 * t);
+    auto mix = [eased](double a, double b) { return a + (b - a) * eased; };
+    return {mix(from.x, to.x), mix(from.y, to.y), mix(from.width, to.width),
+            mix(from.height, to.height)};
+}
 
 }  // namespace vx

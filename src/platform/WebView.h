@@ -9,6 +9,8 @@
 #include "core/Json.h"
 #include "core/Reply.h"
 #include "core/Result.h"
+#include "platform/Authentication.h"
+#include "platform/Download.h"
 #include "platform/PagePicture.h"
 #include "platform/SchemeTask.h"
 
@@ -53,12 +55,38 @@ struct NavigationAction {
 
 enum class NavigationPolicy { allow, cancel };
 
+// A response on its way to a page, before the page shows it.
+struct NavigationResponse {
+    std::string url;
+    // The main frame's own document, not a sub-frame's or a resource's.
+    bool isMainFrameMainResource = true;
+    std::string mimeType;
+    // Whether the engine can show this MIME type.
+    bool mimeTypeSupported = true;
+    // The "Content-Disposition" header of an HTTP response; none without one.
+    std::optional<std::string> contentDisposition;
+    // The file name the server or the address suggests; empty when none.
+    std::string suggestedFileName;
+};
+
+// engineDefault: shown when the engine can show it, else dropped.
+enum class ResponsePolicy { engineDefault, allow, download };
+
 // What a web view asks of its owner. Called on the main thread while the web view lives.
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
     virtual NavigationPolicy decidePolicy(const NavigationAction&) {
         return NavigationPolicy::allow;
+    }
+    virtual ResponsePolicy decideResponse(const NavigationResponse&) {
+        return ResponsePolicy::engineDefault;
+    }
+    // A download this web view's page started, or a response it was told to download.
+    virtual void downloadStarted(std::shared_ptr<Download> download) { download->cancel(); }
+    // A site asks for a user name and password; the owner answers it, now or later.
+    virtual void authenticate(std::shared_ptr<AuthenticationChallenge> challenge) {
+        challenge->cancel();
     }
     virtual void didFinishNavigation() {}
     virtual void contentProcessDidTerminate() {}
@@ -81,13 +109,21 @@ struct WebViewConfiguration {
     bool inlineMediaPlayback = true;
     bool scriptsCanOpenWindows = false;
     bool inspectable = true;
+    bool mediaPlaybackNeedsUserGesture = false;
+    // Off for pages whose full screen a script of ours handles inside the window.
+    bool fullscreenAllowed = true;
+    // Takes the place of the version tail that ends the engine's user agent; empty keeps the
+    // engine's own.
+    std::string applicationName;
+    // The page's first zoom level.
+    double zoom = 1;
 };
 
 // What a script gave: its value as JSON (nothing for undefined or a value JSON cannot express),
 // or the engine's error text.
 using ScriptResult = Result<std::optional<Json>>;
 using ScriptCompletion = std::function<void(ScriptResult result)>;
-// A picture of the whole document, or the engine's error text.
+// A picture of an area of the document, or the engine's error text.
 using PictureCompletion = std::function<void(Result<std::shared_ptr<const PagePicture>> result)>;
 
 class WebView {
@@ -99,13 +135,17 @@ public:
     virtual void reload() = 0;
     // The URL now shown; empty when nothing has loaded.
     virtual std::string url() const = 0;
+    // Scales the page's text and pictures; 1 is the page's own size.
+    virtual void setZoom(double level) = 0;
     // Evaluates `script` in the top frame of the page, in `world` (empty: the page's own).
     // `done` runs on the main thread, and not at all once the web view is gone.
     virtual void evaluate(const std::string& script, const std::string& world = {},
                           ScriptCompletion done = nullptr) = 0;
-    // Takes a picture of the whole document, scrolled or not, at the screen's scale. `done` runs
-    // on the main thread, and not at all once the web view is gone.
-    virtual void snapshotDocument(PictureCompletion done) = 0;
+    // Takes a picture of `area` of the document (CSS pixels, scrolling ignored) at the screen's
+    // scale; what lies outside the document is white. Its time and memory grow with the area,
+    // not with the document. The page may scroll meanwhile and is scrolled back after. `done`
+    // runs on the main thread, and not at all once the web view is gone.
+    virtual void capture(Rect area, PictureCompletion done) = 0;
 };
 
 }  // namespace vx

@@ -155,29 +155,20 @@ struct PrintService::State : std::enable_shared_from_this<State> {
                      });
     }
 
-    // After the picture of the page: its slices, composed into pages, go to the panel; without
-    // them the engine prints the page instead.
-    void printSlices(WeakController weak, std::string title, PrintLayout layout,
-                     std::shared_ptr<const PagePicture> picture, SharedReply reply) {
-        auto self = weak_from_this();
-        composeOffMain(platform, pdf, layoutPlan(layout, picture), ComposedForm::bytes,
-                       [self, weak, title = std::move(title), layout,
-                        reply](Result<std::string> composed) mutable {
-                           auto state = self.lock();
-                           if (!state || weak.expired()) return;
-                           auto document =
-                               composed.ok() ? state->pdf->open(std::move(composed).value())
-                                             : Result<std::shared_ptr<const PdfDocument>>::failure(
-                                                   composed.error());
-                           if (!document.ok()) {
-                               state->printWithEngine(weak, std::move(title), layout.margins,
-                                                      layout.page, reply);
-                               return;
-                           }
-                           state->setPaper(weak, layout.page);
-                           state->printDocument(weak, std::move(document).value(), std::move(title),
-                                                orientationFor(layout.page), reply);
-                       });
+    // After the captures: the slices, composed into pages, go to the panel; without them the
+    // engine prints the page instead.
+    void printSlices(WeakController weak, std::string title, const PrintLayout& layout,
+                     Result<std::string> composed, SharedReply reply) {
+        auto document = composed.ok()
+                            ? pdf->open(std::move(composed).value())
+                            : Result<std::shared_ptr<const PdfDocument>>::failure(composed.error());
+        if (!document.ok()) {
+            printWithEngine(weak, std::move(title), layout.margins, layout.page, reply);
+            return;
+        }
+        setPaper(weak, layout.page);
+        printDocument(weak, std::move(document).value(), std::move(title),
+                      orientationFor(layout.page), reply);
     }
 };
 
@@ -242,19 +233,17 @@ void PrintService::printLayout(std::string title, const Json& layout, BridgeCall
         return;
     }
     std::weak_ptr<State> self = state_;
-    view->snapshotDocument([self, weak, title = std::move(title), read = std::move(read),
-                            reply](Result<std::shared_ptr<const PagePicture>> picture) mutable {
-        auto state = self.lock();
-        auto controller = weak.lock();
-        if (!state || !controller) return;
-        controller->runScript(kRestoreScript);
-        if (!picture.ok()) {
-            state->printWithEngine(weak, std::move(title), read.margins, read.page, reply);
-            return;
-        }
-        state->printSlices(weak, std::move(title), std::move(read), std::move(picture).value(),
-                           reply);
-    });
+    auto plan = layoutPlan(read, nullptr);
+    composeCaptures(state_->platform, state_->pdf, weak, std::move(plan), ComposedForm::bytes,
+                    [self, weak, title = std::move(title), read = std::move(read),
+                     reply](Result<std::string> composed) mutable {
+                        auto state = self.lock();
+                        auto controller = weak.lock();
+                        if (!state || !controller) return;
+                        controller->runScript(kRestoreScript);
+                        state->printSlices(weak, std::move(title), read, std::move(composed),
+                                           reply);
+                    });
 }
 
 void PrintService::printPage(std::string title, const std::optional<Json>& margins,

@@ -17,10 +17,21 @@ struct PageServices;
 
 enum class ComposedForm { bytes, base64 };
 
-// Composes `plan` off the main thread; `done` gets the document, as bytes or as base64 text, on
-// the main thread.
-void composeOffMain(Platform& platform, std::shared_ptr<PdfEngine> pdf, PdfPlan plan,
-                    ComposedForm form, std::function<void(Result<std::string>)> done);
+class WebViewController;
+
+// Captures the source of each draw of `plan` from the window's web view, one after another, and
+// composes the pages off the main thread as their captures come, so that only the pictures of the
+// pages not written yet are held. `done` gets the document, as bytes or as base64 text, on the main
+// thread; a failed capture fails it once every capture has answered, and a window that is gone
+// fails it at once, as does a capture that the engine does not answer in time (its time grows
+// with its area); nothing of the document is kept then, and a late answer is dropped.
+void composeCaptures(Platform& platform, std::shared_ptr<PdfEngine> pdf,
+                     std::weak_ptr<const WebViewController> window, PdfPlan plan, ComposedForm form,
+                     std::function<void(Result<std::string>)> done);
+
+// How long the engine has to answer the capture of `area` (CSS pixels) before a composition gives
+// up on it.
+double captureTimeLimit(Rect area);
 
 // What the op "pdf" asks for: each slide's rectangle in the page's content (CSS pixels), the page
 // size of the document (points) and its title.

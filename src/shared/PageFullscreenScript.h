@@ -1,11 +1,16 @@
 #pragma once
 
-#include <string_view>
+#include <string>
+
+#include "core/PageScripts.h"
 
 namespace vx {
 
-// Gives pages a working Fullscreen interface and tells the host through "vxFullscreen".
-// Shared by both programs. Empty until the page full-screen work fills it in.
-inline constexpr std::string_view kPageFullscreenScript = "";
+// Gives pages a working Fullscreen interface and tells the host through "vxFullscreen" (see
+// src/pagescripts/page-fullscreen.js). Shared by both programs.
+inline const std::string& pageFullscreenScript() {
+    static const std::string text = composePageScript(page_scripts::kPageFullscreen);
+    return text;
+}
 
 }  // namespace vx

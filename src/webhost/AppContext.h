@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/ControllerRegistry.h"
+#include "webhost/DownloadCenter.h"
 #include "webhost/IncomingFiles.h"
 #include "webhost/PageServices.h"
 #include "webhost/PanelRequests.h"
@@ -47,6 +48,7 @@ struct AppContext {
     // Services of later parts that controllers reach; each starts as a stand-in.
     std::shared_ptr<BrowserOpener> browser = std::make_shared<BrowserOpener>();
     std::shared_ptr<PanelRequests> panels = std::make_shared<PanelRequests>();
+    std::shared_ptr<DownloadCenter> downloadCenter = std::make_shared<DownloadCenter>();
     PageServices pageServices;
 
     // Set by whoever opens the windows (the shell); none means no window can be requested.

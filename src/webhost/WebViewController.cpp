@@ -75,10 +75,7 @@ void WebViewController::loadView() {
                    InjectedFrames::topOnly,
                    {}},
         // No "vxFullscreen" handler here: the script's messages reach nothing, by design.
-        UserScript{std::string(kPageFullscreenScript),
-                   InjectionTime::documentStart,
-                   InjectedFrames::all,
-                   {}},
+        UserScript{pageFullscreenScript(), InjectionTime::documentStart, InjectedFrames::all, {}},
     };
     configuration.delegate = this;
     configuration.inlineMediaPlayback = true;

@@ -59,6 +59,11 @@ PanelViewConfiguration FloatingPanel::viewConfiguration(PanelKind kind,
             Button{std::string(kZoomOutButton), "zoom-out-symbolic", "Smaller text"});
         configuration.buttons.push_back(
             Button{std::string(kZoomInButton), "zoom-in-symbolic", "Larger text"});
+        using Key = PanelViewConfiguration::Key;
+        configuration.keys = {Key{KeyShortcut{"equal", true}, std::string(kZoomInButton)},
+                              Key{KeyShortcut{"plus", true}, std::string(kZoomInButton)},
+                              Key{KeyShortcut{"minus", true}, std::string(kZoomOutButton)},
+                              Key{KeyShortcut{"0", true}, std::string(kZoomResetButton)}};
     }
     configuration.buttons.push_back(
         Button{std::string(kOpenInBrowserButton), "window-new-symbolic", "Open in the browser"});
@@ -73,6 +78,18 @@ std::string FloatingPanel::siteKey(PanelKind kind) {
 
 std::string FloatingPanel::frameKey(PanelKind kind) {
     return "vx.panel." + std::string(rawValue(kind)) + ".frame";
+}
+
+WebViewConfiguration FloatingPanel::siteViewConfiguration(double zoom) {
+    WebViewConfiguration configuration;
+    configuration.applicationName = kApplicationName;
+    configuration.scriptsCanOpenWindows = true;
+    configuration.inlineMediaPlayback = true;
+    configuration.mediaPlaybackNeedsUserGesture = false;
+    // A page's full screen fills the panel (by its page script), never the whole desktop.
+    configuration.fullscreenAllowed = false;
+    configuration.zoom = zoom;
+    return configuration;
 }
 
 bool FloatingPanel::isShown() const {
@@ -186,10 +203,43 @@ void FloatingPanel::pageFullscreenChanged(bool on) {
 WebView& FloatingPanel::web(int index) {
     auto& page = webs_[index];
     if (!page) {
-        page = parts_.makeSiteView(kind_, list_[index]);
+        auto configuration = siteViewConfiguration(storedZoom(index).value_or(1.0));
+        if (parts_.addSiteContent) parts_.addSiteContent(configuration, weak_from_this());
+        page = parts_.makeSiteView(std::move(configuration));
         page->load(list_[index].url, kLoadTimeoutSeconds);
     }
     return *page;
+}
+
+std::string FloatingPanel::zoomKey(int index) const {
+    return "vx.panel." + std::string(rawValue(kind_)) + ".zoom." + list_[index].name;
+}
+
+std::optional<double> FloatingPanel::storedZoom(int index) const {
+    const Json stored = settings_.get(zoomKey(index));
+    if (!stored.is_number()) return std::nullopt;
+    const double zoom = stored.get<double>();
+    if (!(zoom >= 0.5 && zoom <= 3)) return std::nullopt;
+    return zoom;
+}
+
+void FloatingPanel::setZoom(double zoom) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    if (!std::isfinite(zoom)) return;
+    // std::round rounds halves away from zero.
+    const double level = std::clamp(std::round(zoom * 10) / 10, kMinZoom, kMaxZoom);
+    if (auto found = webs_.find(current_); found != webs_.end()) found->second->setZoom(level);
+    settings_.set(zoomKey(current_), level);
+}
+
+void FloatingPanel::zoomIn() {
+    const auto zoom = storedZoom(current_);
+    setZoom(zoom ? *zoom + 0.1 : 1.1);
+}
+
+void FloatingPanel::zoomOut() {
+    const auto zoom = storedZoom(current_);
+    setZoom(zoom ? *zoom - 0.1 : 0.9);
 }
 
 void FloatingPanel::dragBegan() {
@@ -247,6 +297,12 @@ void FloatingPanel::buttonTapped(std::string_view button) {
         openInBrowser();
     } else if (button == kOpenInDefaultBrowserButton) {
         openInDefaultBrowser();
+    } else if (button == kZoomInButton) {
+        zoomIn();
+    } else if (button == kZoomOutButton) {
+        zoomOut();
+    } else if (button == kZoomResetButton) {
+        setZoom(1.0);
     }
 }
 

@@ -32,7 +32,11 @@ public:
     struct Parts {
         std::function<std::unique_ptr<PanelView>(const PanelViewConfiguration&, PanelViewDelegate&)>
             makeView;
-        std::function<std::unique_ptr<WebView>(PanelKind, const PanelSite&)> makeSiteView;
+        std::function<std::unique_ptr<WebView>(WebViewConfiguration)> makeSiteView;
+        // Adds what else a site page carries (its navigation policy as the delegate, page
+        // scripts and their handlers) to the configuration of a page of `panel`; may be empty.
+        std::function<void(WebViewConfiguration&, const std::weak_ptr<FloatingPanel>& panel)>
+            addSiteContent;
     };
 
     static constexpr std::size_t kQuestionLimit = 6000;
@@ -47,6 +51,8 @@ public:
     static constexpr std::string_view kZoomInButton = "zoomIn";
     static constexpr std::string_view kOpenInBrowserButton = "openInBrowser";
     static constexpr std::string_view kCloseButton = "close";
+    // Only by key.
+    static constexpr std::string_view kZoomResetButton = "zoomReset";
     static constexpr const char* kFillIcon = "view-fullscreen-symbolic";
     static constexpr const char* kUnfillIcon = "view-restore-symbolic";
 
@@ -63,6 +69,12 @@ public:
     // "vx.panel.<kind>.site" and "vx.panel.<kind>.frame".
     static std::string siteKey(PanelKind kind);
     static std::string frameKey(PanelKind kind);
+    // How every site page is made, before the policy and page scripts join it.
+    static WebViewConfiguration siteViewConfiguration(double zoom);
+
+    static constexpr const char* kApplicationName = "Version/18.0 Safari/605.1.15";
+    static constexpr double kMinZoom = 0.6;
+    static constexpr double kMaxZoom = 2.5;
 
     PanelKind kind() const { return kind_; }
     const std::vector<PanelSite>& list() const { return list_; }
@@ -93,6 +105,15 @@ public:
     void pageFullscreenChanged(bool on);
     // The page of site `index`, made and loaded on first use.
     WebView& web(int index);
+
+    // "vx.panel.<kind>.zoom.<site name>".
+    std::string zoomKey(int index) const;
+    // The stored zoom of site `index` when between 0.5 and 3; none otherwise.
+    std::optional<double> storedZoom(int index) const;
+    // The current site's zoom, to a tenth within 0.6 to 2.5; stored also before its page exists.
+    void setZoom(double zoom);
+    void zoomIn();
+    void zoomOut();
 
     // PanelViewDelegate
     void dragBegan() override;

@@ -109,33 +109,6 @@ std::optional<Rect> PanelGeometry::resized(int grip, Rect start, double dx, doub
     return Rect{minX, minY, maxX - minX, maxY - minY};
 }
 
-PanelGeometry::Layout PanelGeometry::layout(double width, double height, bool filling) {
-    const double m = filling ? 0 : 6;
-    Layout layout;
-    layout.web = {m, kBarHeight, width - 2 * m, height - kBarHeight - m};
-    layout.webCornerRadius = filling ? 0 : kWebCornerRadius;
-    const double sideHeight = std::max(height - 56, 0.0);
-    layout.grips = {Rect{0, 0, 12, 12},
-                    Rect{width - 12, 0, 12, 12},
-                    Rect{0, height - 16, 16, 16},
-                    Rect{width - 16, height - 16, 16, 16},
-                    Rect{0, kBarHeight, 6, sideHeight},
-                    Rect{width - 6, kBarHeight, 6, sideHeight},
-                    Rect{16, height - 6, std::max(width - 32, 0.0), 6}};
-    layout.gripsHidden = filling;
-    layout.banner = {layout.web.minX() + 10, layout.web.maxY() - 56, layout.web.width - 20, 46};
-    return layout;
-}
-
-Rect PanelGeometry::animated(Rect from, Rect to, double elapsed, double duration) {
-    if (!(elapsed < duration) || duration <= 0) return to;
-    const double t = std::max(elapsed, 0.0) / duration;
-    const double eased = t * t * (3 - 2 * t);
-    auto mix = [eased](double a, double b) { return a + (b - a) * eased; };
-    return {mix(from.x, to.x), mix(from.y, to.y), mix(from.width, to.width),
-            mix(from.height, to.height)};
-}
-
 std::string PanelGeometry::frameText(Rect frame) {
     return "{{" + numberText(frame.x) + ", " + numberText(frame.y) + "}, {" +
            numberText(frame.width) + ", " + numberText(frame.height) + "}}";

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PanelView.h"
 #include "platform/Rect.h"
 #include "workspace/PanelKind.h"
 
@@ -13,19 +14,16 @@ namespace vx {
 // Where a floating panel and its parts go, as pure functions of rectangles. Rectangles are in
 // the floating layer's coordinates, origin top-left; the safe area is the layer's bounds.
 struct PanelGeometry {
-    static constexpr double kBarHeight = 40;
     static constexpr double kMinWidth = 300;
     static constexpr double kMinHeight = 240;
     // How much of a floating panel stays inside the layer when dragged out.
     static constexpr double kKeptVisibleWidth = 80;
     static constexpr double kKeptAboveBottom = 40;
-    static constexpr double kCornerRadius = 14;
-    static constexpr double kWebCornerRadius = 10;
     static constexpr double kFillSeconds = 0.18;
-    static constexpr int kGripCount = 7;
-
+    static constexpr int kGripCount = PanelLayout::kGripCount;
     // The resize grips, by index.
-    enum Grip { topLeft, topRight, bottomLeft, bottomRight, left, right, bottom };
+    using Grip = PanelLayout::Grip;
+    using enum PanelLayout::Grip;
 
     // The kind's first frame in a safe area of `width` x `height`, placed as if the area began at
     // the origin; `place` then moves it into the area.
@@ -45,21 +43,6 @@ struct PanelGeometry {
     // layer's left, right and bottom edges or above its safe top. Nothing for another grip.
     static std::optional<Rect> resized(int grip, Rect start, double dx, double dy, double width,
                                        double height, double safeTop);
-
-    // The parts of a panel of `width` x `height`, floating or filling.
-    struct Layout {
-        Rect web;
-        double webCornerRadius = 0;
-        std::array<Rect, kGripCount> grips;
-        bool gripsHidden = false;
-        // Over the bottom of the web page.
-        Rect banner;
-    };
-    static Layout layout(double width, double height, bool filling);
-
-    // The frame between `from` and `to` after `elapsed` of `duration` seconds (eased), exactly
-    // `to` from the end on.
-    static Rect animated(Rect from, Rect to, double elapsed, double duration);
 
     // "{{x, y}, {w, h}}", as stored under the panel's frame setting.
     static std::string frameText(Rect frame);

@@ -84,14 +84,7 @@ std::string PanelSite::originKey(PanelKind kind, std::string_view name) {
 }
 
 std::optional<std::string> PanelSite::validOrigin(const std::string& value) {
-    if (!isSiteAddress(value)) return std::nullopt;
-    const auto url = Url::parse(value);
-    if (!url || (!url->path.empty() && url->path != "/") || url->query || url->fragment) {
-        return std::nullopt;
-    }
-    auto origin = value;
-    if (origin.ends_with('/')) origin.pop_back();
-    return origin;
+    return siteOrigin(value);
 }
 
 }  // namespace vx

@@ -193,8 +193,8 @@ TEST_F(FrameRelayTest, ValuesCrossBothWaysUnchanged) {
     for (const char* role : {"long-text", "long-list", "off-main", "long-off-main"}) {
         EXPECT_EQ((*result)["large"][role], true) << role;
     }
-    // A body of a lone surrogate is no JSON the program reads.
-    EXPECT_EQ((*result)["lone"], (Json{{"error", "Bad message"}}));
+    // A lone surrogate in a body is read as the replacement character, not refused.
+    EXPECT_EQ((*result)["lone"], (Json{{"value", "\uFFFD"}}));
 }
 
 // Long bodies cross in parts; the calls posted after one still reach the handler after it.

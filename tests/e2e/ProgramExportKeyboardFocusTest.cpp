@@ -270,11 +270,11 @@ TEST_F(ProgramSaveChooserKeyboardFocusTest, EscapeAnswersTheEmptyText) {
     EXPECT_EQ(answers(1), Json::array({{{"index", 0}, {"value", ""}}}));
 }
 
-// The first save is answered as soon as the second chooser shows; only one chooser is left.
-// Off for now: on a machine under full load the page gets no answer at all, not even the first
-// save's "" (which the controller gives at once when the second save comes), and nothing is saved;
-// unloaded it passes every time. The takeover itself is covered by the export unit tests.
-TEST_F(ProgramSaveChooserKeyboardFocusTest, DISABLED_ASecondSaveTakesOverTheFirst) {
+// The first save is answered as soon as the second chooser shows; only one chooser is left. On a
+// loaded machine the first chooser, taken away at once, leaves for a while a modal dialog without
+// a parent behind; the second chooser still gets the keys, since the window's own group holds
+// them.
+TEST_F(ProgramSaveChooserKeyboardFocusTest, ASecondSaveTakesOverTheFirst) {
     ASSERT_NO_FATAL_FAILURE(
         startWith(Json::array({{{"op", "save"}, {"name", "One.docx"}, {"text", "one"}},
                                {{"op", "save"}, {"name", "Two.docx"}, {"text", "two"}}})));

@@ -210,6 +210,15 @@ protected:
         keepPictures(printed, title);
     }
 
+    // Prints the page's layout in `mode` to the file, and checks that the page was let restore
+    // itself after its captures.
+    void printLayoutToFile(const std::string& mode, const std::string& title) {
+        auto panel = openPanel(mode, title);
+        ASSERT_TRUE(panel) << "no print panel";
+        ASSERT_NO_FATAL_FAILURE(printToFile(*panel, title));
+        EXPECT_TRUE(records.get("printRestored")) << "the page was not let restore itself";
+    }
+
     // The document's pages as pictures beside the screenshots, to be looked at.
     static void keepPictures(const fs::path& pdf, const std::string& name) {
         fs::create_directories(VX_E2E_OUTPUT);
@@ -250,10 +259,7 @@ TEST_F(ProgramPrintPanelTest, AWholePagePrintsToAFileWithItsText) {
 }
 
 TEST_F(ProgramPrintPanelTest, ALayoutOfTwoSlicesPrintsOnePagePerSlice) {
-    auto panel = openPanel("layout", "Two slices");
-    ASSERT_TRUE(panel) << "no print panel";
-    ASSERT_NO_FATAL_FAILURE(printToFile(*panel, "Two slices"));
-    EXPECT_TRUE(records.get("printRestored")) << "the page was not let restore itself";
+    ASSERT_NO_FATAL_FAILURE(printLayoutToFile("layout", "Two slices"));
 
     auto info = pdfInfo(printed);
     EXPECT_EQ(info["Pages"], "2");
@@ -276,6 +282,28 @@ TEST_F(ProgramPrintPanelTest, ALayoutOfTwoSlicesPrintsOnePagePerSlice) {
         EXPECT_PRED2(near, picture->at(100.0 / 595, 60.0 / 842), white);
         EXPECT_PRED2(near, picture->at(520.0 / 595, 200.0 / 842), white);
         EXPECT_PRED2(near, picture->at(300.0 / 595, 390.0 / 842), white);
+    }
+}
+
+TEST_F(ProgramPrintPanelTest, ALayoutOfFortySlicesFarTallerThanTheWindowPrintsEachInItsPlace) {
+    ASSERT_NO_FATAL_FAILURE(printLayoutToFile("many", "Forty slices"));
+
+    auto info = pdfInfo(printed);
+    EXPECT_EQ(info["Pages"], "40");
+    // Each slice of 1000 pixels is 750 points high below the top margin (72 of 842): its colour
+    // at its top and bottom, white beside and below it.
+    const std::vector<Rgb> colours{{220, 0, 0}, {0, 0, 220}, {0, 160, 0}};
+    const Rgb white{255, 255, 255};
+    for (int page : {1, 2, 3, 20, 39, 40}) {
+        SCOPED_TRACE(page);
+        auto picture = pageAsPicture(printed, page, folder);
+        ASSERT_TRUE(picture);
+        const Rgb colour = colours[(page - 1) % 3];
+        EXPECT_PRED2(near, picture->at(100.0 / 595, 80.0 / 842), colour);
+        EXPECT_PRED2(near, picture->at(490.0 / 595, 440.0 / 842), colour);
+        EXPECT_PRED2(near, picture->at(300.0 / 595, 815.0 / 842), colour);
+        EXPECT_PRED2(near, picture->at(40.0 / 595, 400.0 / 842), white);
+        EXPECT_PRED2(near, picture->at(300.0 / 595, 832.0 / 842), white);
     }
 }
 

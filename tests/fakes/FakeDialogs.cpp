@@ -24,6 +24,39 @@ void FakeDialogs::prompt(Window& parent, const std::string& message, const std::
          });
 }
 
+std::function<void()> FakeDialogs::signIn(Window& parent, const SignInSheet& sheet,
+                                          std::function<void(std::optional<SignInAnswer>)> done) {
+    Dialog dialog{Kind::signIn, &parent, sheet.message, std::nullopt};
+    dialog.sheet = sheet;
+    const std::size_t index = shown_.size();
+    show(std::move(dialog),
+         [this, done = std::move(done)](bool ok, const std::optional<std::string>&) {
+             auto typed = std::exchange(typed_, std::nullopt);
+             done(ok ? typed : std::nullopt);
+         });
+    return [this, index] {
+        if (index >= shown_.size() || shown_[index].answered) return;
+        shown_[index].answered = true;
+        auto answer = std::exchange(answers_[index], nullptr);
+        answer(false, std::nullopt);
+    };
+}
+
+bool FakeDialogs::isPresenting(const Window& parent) const {
+    for (const auto& dialog : shown_) {
+        if (!dialog.answered && dialog.parent == &parent) return true;
+    }
+    return false;
+}
+
+void FakeDialogs::signInWith(const std::string& user, const std::string& password, bool remember) {
+    if (shown_.at(newestOpen()).kind != Kind::signIn) {
+        throw std::logic_error("the newest dialog is no sign-in sheet");
+    }
+    typed_ = SignInAnswer{user, password, remember};
+    press(true);
+}
+
 std::size_t FakeDialogs::openCount() const {
     std::size_t open = 0;
     for (const auto& dialog : shown_) open += dialog.answered ? 0 : 1;

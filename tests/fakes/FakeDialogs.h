@@ -14,7 +14,7 @@ namespace vx::test {
 // a user would.
 class FakeDialogs final : public Dialogs {
 public:
-    enum class Kind { alert, confirm, prompt };
+    enum class Kind { alert, confirm, prompt, signIn };
 
     struct Dialog {
         Kind kind = Kind::alert;
@@ -22,6 +22,7 @@ public:
         std::string message;
         std::optional<std::string> field;  // a prompt's text field, as the user left it
         bool answered = false;
+        std::optional<SignInSheet> sheet;  // a sign-in sheet's title, message and user
     };
 
     void alert(Window& parent, const std::string& message, std::function<void()> done) override;
@@ -29,6 +30,9 @@ public:
                  std::function<void(bool)> done) override;
     void prompt(Window& parent, const std::string& message, const std::string& defaultText,
                 std::function<void(std::optional<std::string>)> done) override;
+    std::function<void()> signIn(Window& parent, const SignInSheet& sheet,
+                                 std::function<void(std::optional<SignInAnswer>)> done) override;
+    bool isPresenting(const Window& parent) const override;
 
     // Every dialog shown, oldest first.
     const std::vector<Dialog>& shown() const { return shown_; }
@@ -39,6 +43,8 @@ public:
     // Answers the newest open dialog.
     void pressOk();
     void pressCancel();
+    // Answers the newest open dialog, a sign-in sheet, with "Sign In" or "Sign In and Remember".
+    void signInWith(const std::string& user, const std::string& password, bool remember);
 
 private:
     using Answer = std::function<void(bool ok, const std::optional<std::string>& field)>;
@@ -48,6 +54,7 @@ private:
 
     std::vector<Dialog> shown_;
     std::vector<Answer> answers_;
+    std::optional<SignInAnswer> typed_;
 };
 
 }  // namespace vx::test

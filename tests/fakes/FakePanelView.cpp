@@ -5,6 +5,7 @@
 namespace vx::test {
 
 FakePanelView::~FakePanelView() {
+    if (gone) gone(this);
     if (layer_) layer_->remove(*this);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
     FakePanelView(PanelViewConfiguration configuration, PanelViewDelegate& delegate)
         : configuration_(std::move(configuration)), delegate_(delegate) {}
     ~FakePanelView() override;
+
+    // Told when this view goes, so that a test's list of views never holds a gone one.
+    std::function<void(FakePanelView*)> gone;
 
     Rect frame() const override { return frame_; }
     void setFrame(Rect frame, double seconds = 0) override {

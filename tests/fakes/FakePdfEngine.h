@@ -11,14 +11,15 @@
 
 namespace vx::test {
 
-// A picture that only knows its size.
+// A picture that only knows the area it shows.
 class FakePagePicture final : public PagePicture {
 public:
-    explicit FakePagePicture(Size size) : size_(size) {}
-    Size size() const override { return size_; }
+    explicit FakePagePicture(Size size) : area_{0, 0, size.width, size.height} {}
+    explicit FakePagePicture(Rect area) : area_(area) {}
+    Rect area() const override { return area_; }
 
 private:
-    Size size_;
+    Rect area_;
 };
 
 class FakePdfDocument final : public PdfDocument {
@@ -38,7 +39,9 @@ public:
     static constexpr const char* kOpenError = "Syntax Error: Couldn't find trailer dictionary";
 
     Result<std::shared_ptr<const PdfDocument>> open(std::string bytes) override;
-    Result<std::string> compose(const PdfPlan& plan) override;
+    // Collects the pages; the finished plan is recorded and opens as a document of its pages.
+    std::unique_ptr<PdfWriter> write(const PdfPlan& info) override;
+    Result<std::string> record(PdfPlan plan);
 
     // `bytes` open as a document of these pages.
     void add(const std::string& bytes, std::vector<Size> pages);

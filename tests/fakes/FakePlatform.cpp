@@ -18,12 +18,13 @@ public:
     }
     void reload() override { fake_->reload(); }
     std::string url() const override { return fake_->url(); }
+    void setZoom(double level) override { fake_->setZoom(level); }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override {
         fake_->evaluate(script, world, std::move(done));
     }
-    void snapshotDocument(PictureCompletion done) override {
-        fake_->snapshotDocument(std::move(done));
+    void capture(Rect area, PictureCompletion done) override {
+        fake_->capture(area, std::move(done));
     }
 
 private:

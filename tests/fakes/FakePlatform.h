@@ -10,6 +10,7 @@
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakeShareSheet.h"
 #include "fakes/FakeWebView.h"
+#include "fakes/FakeWebsiteData.h"
 #include "fakes/FakeWindow.h"
 #include "fakes/ManualClock.h"
 #include "fakes/ManualMainQueue.h"
@@ -39,6 +40,8 @@ public:
     ShareSheet& shareSheet() override { return shareSheet_; }
     HttpClient& httpClient() override { return httpClient_; }
     Logger& logger() override { return logger_; }
+    WebsiteData& websiteData() override { return websiteData_; }
+    AppLauncher& appLauncher() override { return appLauncher_; }
 
     ManualMainQueue& queue() { return queue_; }
     ManualClock& manualClock() { return clock_; }
@@ -54,6 +57,8 @@ public:
     FakeShareSheet& fakeShareSheet() { return shareSheet_; }
     FakeHttpClient& fakeHttpClient() { return httpClient_; }
     RecordingLogger& recordingLogger() { return logger_; }
+    FakeWebsiteData& fakeWebsiteData() { return websiteData_; }
+    FakeAppLauncher& fakeAppLauncher() { return appLauncher_; }
 
     // Every web view and window made, oldest first.
     const std::vector<std::shared_ptr<FakeWebView>>& webViews() const { return webViews_; }
@@ -82,6 +87,8 @@ private:
     FakeShareSheet shareSheet_;
     FakeHttpClient httpClient_;
     RecordingLogger logger_;
+    FakeWebsiteData websiteData_;
+    FakeAppLauncher appLauncher_;
 };
 
 }  // namespace vx::test

@@ -5,7 +5,7 @@
 namespace vx::test {
 
 FakeWebView::FakeWebView(WebViewConfiguration configuration)
-    : configuration_(std::move(configuration)) {}
+    : configuration_(std::move(configuration)), zoom_(configuration_.zoom) {}
 
 void FakeWebView::load(const std::string& url, double timeoutSeconds) {
     loads_.push_back(Load{url, timeoutSeconds});
@@ -17,7 +17,8 @@ void FakeWebView::evaluate(const std::string& script, const std::string& world,
     scripts_.push_back(Script{script, world, std::move(done)});
 }
 
-void FakeWebView::snapshotDocument(PictureCompletion done) {
+void FakeWebView::capture(Rect area, PictureCompletion done) {
+    capturedAreas_.push_back(area);
     snapshots_.push_back(std::move(done));
 }
 

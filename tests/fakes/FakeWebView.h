@@ -28,10 +28,11 @@ public:
     void load(const std::string& url, double timeoutSeconds) override;
     void reload() override { ++reloads_; }
     std::string url() const override { return url_; }
+    void setZoom(double level) override { zoom_ = level; }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override;
     // Held until the test answers it (answerSnapshot).
-    void snapshotDocument(PictureCompletion done) override;
+    void capture(Rect area, PictureCompletion done) override;
 
     const WebViewConfiguration& configuration() const { return configuration_; }
     const std::vector<Load>& loads() const { return loads_; }
@@ -39,8 +40,12 @@ public:
     // The sources of the evaluated scripts, in order.
     std::vector<std::string> scriptSources() const;
     int reloads() const { return reloads_; }
+    // The zoom level set last; the configured one before that.
+    double zoom() const { return zoom_; }
     // Snapshots asked for and not answered yet.
     std::size_t pendingSnapshots() const { return snapshots_.size(); }
+    // The areas of all captures asked for, in order.
+    const std::vector<Rect>& capturedAreas() const { return capturedAreas_; }
     // Answers the oldest snapshot asked for; false when none waits.
     bool answerSnapshot(Result<std::shared_ptr<const PagePicture>> result);
 
@@ -60,9 +65,11 @@ public:
 
 private:
     WebViewConfiguration configuration_;
+    double zoom_ = 1;
     std::vector<Load> loads_;
     std::vector<Script> scripts_;
     std::vector<PictureCompletion> snapshots_;
+    std::vector<Rect> capturedAreas_;
     std::string url_;
     int reloads_ = 0;
     bool released_ = false;

@@ -113,4 +113,18 @@ std::size_t ManualMainQueue::pendingTimers() const {
     return timers_.size();
 }
 
+void ManualMainQueue::discardPending() {
+    for (;;) {
+        std::deque<std::function<void()>> work;
+        std::map<TimerId, Timer> timers;
+        {
+            std::lock_guard lock(mutex_);
+            if (work_.empty() && timers_.empty()) return;
+            work.swap(work_);
+            timers.swap(timers_);
+        }
+        // Destroyed outside the lock: a capture's destructor may post or cancel.
+    }
+}
+
 }  // namespace vx::test

@@ -35,6 +35,10 @@ public:
     // Pumps posted work until `done()` holds or `timeoutSeconds` of real time pass; returns done().
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10);
     std::size_t pendingTimers() const;
+    // Drops posted work and timers without running them. A fixture calls it while what their
+    // captures reach (a context, its controllers) still lives: left for the queue's own
+    // destructor, they would be destroyed after it.
+    void discardPending();
 
 private:
     bool runOne();

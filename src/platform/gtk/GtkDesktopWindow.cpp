@@ -53,6 +53,11 @@ GtkDesktopWindow::GtkDesktopWindow(GtkApplication* application, const MainQueue&
       queue_(queue),
       overlay_(gtk_overlay_new()) {
     VX_MAIN_THREAD_ONLY(queue_);
+    // A window group of its own: the choosers and dialogs over this window join it, and only a
+    // modal one of them holds its keyboard, not a modal window elsewhere in the program.
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, window_);
+    g_object_unref(group);
     gtk_window_set_child(window_, overlay_);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), layer_.widget());
     g_signal_connect(window_, "destroy", G_CALLBACK(Signals::destroyed), this);

@@ -42,6 +42,7 @@ public:
     std::optional<Rect> frame() const override;
     void setFrame(Rect frame) override;
     std::optional<Screen> screen() const override;
+    FloatingLayer* floatingLayer() override { return &layer_; }
 
     // The GTK window; none once it has been closed.
     GtkWindow* gtkWindow() const { return window_; }

@@ -15,6 +15,9 @@ public:
                  std::function<void(bool)> done) override;
     void prompt(Window& parent, const std::string& message, const std::string& defaultText,
                 std::function<void(std::optional<std::string>)> done) override;
+    std::function<void()> signIn(Window& parent, const SignInSheet& sheet,
+                                 std::function<void(std::optional<SignInAnswer>)> done) override;
+    bool isPresenting(const Window& parent) const override;
 
 private:
     const MainQueue& queue_;

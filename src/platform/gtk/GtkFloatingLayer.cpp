@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/gtk/GtkPanelView.h"
+
 namespace vx {
 
 namespace {
@@ -129,15 +131,28 @@ void GtkFloatingLayer::place(GtkWidget* child, Rect frame) {
 }
 
 void GtkFloatingLayer::setFrame(GtkWidget* child, Rect frame, bool fill) {
+    setFrameOf(child, frame, fill);
+}
+
+void GtkFloatingLayer::setFrameOf(GtkWidget* child, Rect frame, bool fill) {
     g_object_set_qdata_full(G_OBJECT(child), placeQuark(), new ChildPlace{frame, fill},
                             [](gpointer place) { delete static_cast<ChildPlace*>(place); });
-    gtk_widget_queue_allocate(widget_.get());
+    if (GtkWidget* parent = gtk_widget_get_parent(child)) gtk_widget_queue_allocate(parent);
 }
 
 Rect GtkFloatingLayer::frameOf(GtkWidget* child) const {
+    return shownFrameOf(child).value_or(Rect{});
+}
+
+std::optional<Rect> GtkFloatingLayer::shownFrameOf(GtkWidget* child) {
     const auto* place = placeOf(child);
-    if (!place) return {};
-    return place->fill ? bounds() : place->frame;
+    if (!place) return std::nullopt;
+    GtkWidget* parent = gtk_widget_get_parent(child);
+    if (place->fill && parent) {
+        return Rect{0, 0, double(gtk_widget_get_width(parent)),
+                    double(gtk_widget_get_height(parent))};
+    }
+    return place->frame;
 }
 
 bool GtkFloatingLayer::holds(GtkWidget* child) const {
@@ -148,6 +163,21 @@ void GtkFloatingLayer::raise(GtkWidget* child) {
     if (!holds(child)) return;
     // Last among the siblings: drawn last and picked first.
     gtk_widget_insert_before(child, widget_.get(), nullptr);
+}
+
+void GtkFloatingLayer::add(PanelView& panel, Rect frame) {
+    auto& view = dynamic_cast<GtkPanelView&>(panel);
+    place(view.widget(), frame);
+    view.setFrame(frame);
+}
+
+bool GtkFloatingLayer::holds(const PanelView& panel) const {
+    const auto* view = dynamic_cast<const GtkPanelView*>(&panel);
+    return view && holds(view->widget());
+}
+
+void GtkFloatingLayer::raise(PanelView& panel) {
+    if (auto* view = dynamic_cast<GtkPanelView*>(&panel)) raise(view->widget());
 }
 
 }  // namespace vx

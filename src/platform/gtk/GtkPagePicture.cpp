@@ -2,29 +2,77 @@
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <new>
+
+#include "platform/CaptureTiles.h"
 
 namespace vx {
 
-GtkPagePicture::GtkPagePicture(int width, int height, double cssPerPixel)
-    : width_(width),
+namespace {
+
+int pixelsOf(double css, double pixelsPerCss) {
+    return static_cast<int>(std::lround(css * pixelsPerCss));
+}
+
+}  // namespace
+
+GtkPagePicture::GtkPagePicture(Rect area, double pixelsPerCss, int width, int height)
+    : area_(area),
+      pixelsPerCss_(pixelsPerCss),
+      width_(width),
       height_(height),
-      cssPerPixel_(cssPerPixel),
       stride_(static_cast<std::size_t>(width) * 4),
       pixels_(new (std::nothrow) unsigned char[stride_ * static_cast<std::size_t>(height)]) {}
 
-Result<std::shared_ptr<const GtkPagePicture>> GtkPagePicture::fromTexture(GdkTexture* texture,
-                                                                          double cssPerPixel) {
-    using Made = Result<std::shared_ptr<const GtkPagePicture>>;
-    const int width = gdk_texture_get_width(texture);
-    const int height = gdk_texture_get_height(texture);
-    if (width <= 0 || height <= 0 || !(cssPerPixel > 0)) {
+Result<std::shared_ptr<GtkPagePicture>> GtkPagePicture::white(Rect area, double pixelsPerCss) {
+    using Made = Result<std::shared_ptr<GtkPagePicture>>;
+    if (!(pixelsPerCss > 0) || !(area.width > 0 && area.height > 0)) {
         return Made::failure("The page has nothing to show");
     }
-    std::shared_ptr<GtkPagePicture> picture(new GtkPagePicture(width, height, cssPerPixel));
+    const int width = std::max(1, pixelsOf(area.width, pixelsPerCss));
+    const int height = std::max(1, pixelsOf(area.height, pixelsPerCss));
+    std::shared_ptr<GtkPagePicture> picture(new GtkPagePicture(area, pixelsPerCss, width, height));
     if (!picture->pixels_) return Made::failure("Not enough memory for the page's picture");
-    gdk_texture_download(texture, picture->pixels_.get(), picture->stride_);
+    std::memset(picture->pixels_.get(), 0xff, picture->stride_ * static_cast<std::size_t>(height));
     return Made::success(std::move(picture));
+}
+
+bool GtkPagePicture::paste(GdkTexture* texture, Rect shown, Rect part) {
+    const int textureWidth = gdk_texture_get_width(texture);
+    const int textureHeight = gdk_texture_get_height(texture);
+    if (textureWidth <= 0 || textureHeight <= 0 || !(shown.width > 0 && shown.height > 0))
+        return true;
+    const Rect taken = intersection(intersection(part, shown), area_);
+    if (!(taken.width > 0 && taken.height > 0)) return true;
+    // Where the part starts and ends in this picture's pixels and in the texture's.
+    const int toLeft = pixelsOf(taken.minX() - area_.x, pixelsPerCss_);
+    const int toTop = pixelsOf(taken.minY() - area_.y, pixelsPerCss_);
+    const int toRight = std::min(width_, pixelsOf(taken.maxX() - area_.x, pixelsPerCss_));
+    const int toBottom = std::min(height_, pixelsOf(taken.maxY() - area_.y, pixelsPerCss_));
+    const double textureScale = textureWidth / shown.width;
+    const int fromLeft = pixelsOf(taken.minX() - shown.x, textureScale);
+    const int fromTop = pixelsOf(taken.minY() - shown.y, textureScale);
+    const int width = std::min(toRight - toLeft, textureWidth - fromLeft);
+    const int height = std::min(toBottom - toTop, textureHeight - fromTop);
+    if (width <= 0 || height <= 0 || fromLeft < 0 || fromTop < 0 || toLeft < 0 || toTop < 0) {
+        return true;
+    }
+    const std::size_t textureStride = static_cast<std::size_t>(textureWidth) * 4;
+    std::unique_ptr<unsigned char[]> shownPixels(
+        new (std::nothrow) unsigned char[textureStride * static_cast<std::size_t>(textureHeight)]);
+    if (!shownPixels) return false;
+    gdk_texture_download(texture, shownPixels.get(), textureStride);
+    for (int row = 0; row < height; ++row) {
+        std::memcpy(pixels_.get() + static_cast<std::size_t>(toTop + row) * stride_ +
+                        static_cast<std::size_t>(toLeft) * 4,
+                    shownPixels.get() + static_cast<std::size_t>(fromTop + row) * textureStride +
+                        static_cast<std::size_t>(fromLeft) * 4,
+                    static_cast<std::size_t>(width) * 4);
+    }
+    return true;
 }
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/gtk/GtkPagePicture.h"
@@ -31,8 +32,9 @@ void paint(cairo_t* cr, const PictureDraw& draw) {
     const auto* picture = dynamic_cast<const GtkPagePicture*>(draw.picture.get());
     if (!picture || draw.source.width <= 0 || draw.source.height <= 0) return;
     const double scale = picture->pixelsPerCss();
-    const double left = draw.source.x * scale;
-    const double top = draw.source.y * scale;
+    const Rect area = picture->area();
+    const double left = (draw.source.x - area.x) * scale;
+    const double top = (draw.source.y - area.y) * scale;
     const double width = draw.source.width * scale;
     const double height = draw.source.height * scale;
     // The whole pixels that the source touches, inside the picture.
@@ -58,6 +60,65 @@ void paint(cairo_t* cr, const PictureDraw& draw) {
     cairo_restore(cr);
     cairo_surface_destroy(part);
 }
+
+// A cairo PDF surface that writes to memory; each page is drawn and given out as it comes, so its
+// pictures can go right after.
+class CairoPdfWriter final : public PdfWriter {
+public:
+    CairoPdfWriter(std::optional<std::string> title, std::optional<std::string> creator)
+        : title_(std::move(title)), creator_(std::move(creator)) {}
+    ~CairoPdfWriter() override { close(); }
+    CairoPdfWriter(const CairoPdfWriter&) = delete;
+    CairoPdfWriter& operator=(const CairoPdfWriter&) = delete;
+
+    void addPage(const PdfPagePlan& page) override {
+        if (!surface_) open(page.size);
+        cairo_pdf_surface_set_size(surface_, page.size.width, page.size.height);
+        cairo_set_source_rgb(cr_, 1, 1, 1);
+        cairo_paint(cr_);
+        for (const auto& draw : page.draws) paint(cr_, draw);
+        cairo_show_page(cr_);
+    }
+
+    Result<std::string> finish() override {
+        if (!surface_) return Result<std::string>::failure(kComposeError);
+        const bool made = close();
+        if (!made) return Result<std::string>::failure(kComposeError);
+        return Result<std::string>::success(std::move(bytes_));
+    }
+
+private:
+    void open(Size first) {
+        surface_ =
+            cairo_pdf_surface_create_for_stream(appendBytes, &bytes_, first.width, first.height);
+        if (title_) {
+            cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title_->c_str());
+        }
+        if (creator_) {
+            cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, creator_->c_str());
+        }
+        cr_ = cairo_create(surface_);
+    }
+
+    // True when everything was drawn and written.
+    bool close() {
+        if (!surface_) return false;
+        const cairo_status_t drawn = cairo_status(cr_);
+        cairo_destroy(cr_);
+        cairo_surface_finish(surface_);
+        const cairo_status_t finished = cairo_surface_status(surface_);
+        cairo_surface_destroy(surface_);
+        cr_ = nullptr;
+        surface_ = nullptr;
+        return drawn == CAIRO_STATUS_SUCCESS && finished == CAIRO_STATUS_SUCCESS;
+    }
+
+    std::optional<std::string> title_;
+    std::optional<std::string> creator_;
+    std::string bytes_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
 
 }  // namespace
 
@@ -89,35 +150,8 @@ Result<std::shared_ptr<const PdfDocument>> GtkPdfEngine::open(std::string bytes)
     return Opened::success(std::make_shared<GtkPdfDocument>(document, std::move(held)));
 }
 
-Result<std::string> GtkPdfEngine::compose(const PdfPlan& plan) {
-    if (plan.pages.empty()) return Result<std::string>::failure(kComposeError);
-    std::string bytes;
-    const Size first = plan.pages.front().size;
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create_for_stream(appendBytes, &bytes, first.width, first.height);
-    if (plan.title) {
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, plan.title->c_str());
-    }
-    if (plan.creator) {
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, plan.creator->c_str());
-    }
-    cairo_t* cr = cairo_create(surface);
-    for (const auto& page : plan.pages) {
-        cairo_pdf_surface_set_size(surface, page.size.width, page.size.height);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        for (const auto& draw : page.draws) paint(cr, draw);
-        cairo_show_page(cr);
-    }
-    const cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t finished = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
-        return Result<std::string>::failure(kComposeError);
-    }
-    return Result<std::string>::success(std::move(bytes));
+std::unique_ptr<PdfWriter> GtkPdfEngine::write(const PdfPlan& info) {
+    return std::make_unique<CairoPdfWriter>(info.title, info.creator);
 }
 
 }  // namespace vx

@@ -34,7 +34,7 @@ private:
 class GtkPdfEngine final : public PdfEngine {
 public:
     Result<std::shared_ptr<const PdfDocument>> open(std::string bytes) override;
-    Result<std::string> compose(const PdfPlan& plan) override;
+    std::unique_ptr<PdfWriter> write(const PdfPlan& info) override;
 };
 
 }  // namespace vx

@@ -11,10 +11,12 @@
 #include "platform/gtk/GObjectPtr.h"
 #include "platform/gtk/GlibLogger.h"
 #include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/GtkAppLauncher.h"
 #include "platform/gtk/GtkDialogs.h"
 #include "platform/gtk/GtkFilePicker.h"
 #include "platform/gtk/GtkPasteboard.h"
 #include "platform/gtk/GtkShareSheet.h"
+#include "platform/gtk/GtkWebsiteData.h"
 #include "platform/gtk/SoupHttpClient.h"
 
 typedef struct _GtkApplication GtkApplication;
@@ -40,6 +42,8 @@ public:
     GtkPlatform& operator=(const GtkPlatform&) = delete;
 
     MainQueue& mainQueue() override { return mainQueue_; }
+    GlibMainQueue& glibMainQueue() { return mainQueue_; }
+    ThreadPool& threadPool() { return pool_; }
     Clock& clock() override { return clock_; }
     WorkQueue& backgroundQueue() override { return pool_; }
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
@@ -51,6 +55,8 @@ public:
     ShareSheet& shareSheet() override { return shareSheet_; }
     HttpClient& httpClient() override { return httpClient_; }
     Logger& logger() override { return logger_; }
+    WebsiteData& websiteData() override { return websiteData_; }
+    AppLauncher& appLauncher() override { return appLauncher_; }
 
     using OpenFiles = std::function<void(std::vector<std::string> paths)>;
     // Runs the application until it quits and returns its exit status. `activate` runs when the
@@ -82,6 +88,8 @@ private:
     GtkShareSheet shareSheet_{mainQueue_};
     SoupHttpClient httpClient_{mainQueue_};
     GlibLogger logger_;
+    GtkWebsiteData websiteData_{mainQueue_};
+    GtkAppLauncher appLauncher_;
     GObjectPtr<GtkApplication> application_;
     std::function<void()> activate_;
     OpenFiles open_;

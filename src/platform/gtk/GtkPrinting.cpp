@@ -284,14 +284,15 @@ struct PdfJob : std::enable_shared_from_this<PdfJob> {
             default:
                 break;
         }
-        cairo_t* cr = cairo_create(surface);
+        if (!cr) cr = cairo_create(surface);
+        cairo_save(cr);
         // A page that is not the paper's size is fitted to it.
         const double scale =
             std::min(sheet.width / std::max(width, 1.0), sheet.height / std::max(height, 1.0));
         cairo_scale(cr, scale, scale);
         poppler_page_render_for_printing(page, cr);
+        cairo_restore(cr);
         cairo_show_page(cr);
-        cairo_destroy(cr);
         g_object_unref(page);
     }
 

@@ -3,9 +3,17 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/PageScripts.h"
 #include "core/ThreadCheck.h"
+#include "platform/CaptureTiles.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
+#include "platform/gtk/GtkAuthenticationChallenge.h"
+#include "platform/gtk/GtkDownload.h"
 #include "platform/gtk/GtkPagePicture.h"
 #include "platform/gtk/JscJson.h"
 #include "platform/gtk/SchemeRegistration.h"
@@ -20,6 +28,9 @@ WebViewDelegate& noDelegate() {
     static WebViewDelegate defaults;
     return defaults;
 }
+
+// Where a WebKitWebView finds its GtkWebView, for the downloads it starts.
+constexpr const char* kOwnerKey = "vx-gtk-web-view";
 
 WebKitUserScript* makeUserScript(const UserScript& script) {
     auto frames = script.frames == InjectedFrames::all ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
@@ -40,12 +51,28 @@ void addUserScript(WebKitUserContentManager* content, const UserScript& script) 
     webkit_user_script_unref(made);
 }
 
+// The engine's user agent with `applicationName` in place of its own trailing version tail
+// ("Version/... Safari/..."), so that the tail appears once.
+std::string userAgentNamed(const char* engineDefault, const std::string& applicationName) {
+    std::string agent = engineDefault ? engineDefault : "";
+    if (const auto tail = agent.rfind(" Version/"); tail != std::string::npos) agent.erase(tail);
+    return agent + " " + applicationName;
+}
+
 WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_media_playback_allows_inline(settings, configuration.inlineMediaPlayback);
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings, configuration.scriptsCanOpenWindows);
     webkit_settings_set_enable_developer_extras(settings, configuration.inspectable);
+    webkit_settings_set_media_playback_requires_user_gesture(
+        settings, configuration.mediaPlaybackNeedsUserGesture);
+    webkit_settings_set_enable_fullscreen(settings, configuration.fullscreenAllowed);
+    if (!configuration.applicationName.empty()) {
+        const auto agent =
+            userAgentNamed(webkit_settings_get_user_agent(settings), configuration.applicationName);
+        webkit_settings_set_user_agent(settings, agent.c_str());
+    }
     return settings;
 }
 
@@ -64,6 +91,7 @@ struct GtkWebView::Signals {
 
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decideResponse(decision, self);
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             return FALSE;
@@ -87,6 +115,45 @@ struct GtkWebView::Signals {
             webkit_policy_decision_ignore(decision);
         }
         return TRUE;
+    }
+
+    static gboolean decideResponse(WebKitPolicyDecision* decision, gpointer self) {
+        const NavigationResponse response =
+            GtkDownload::responseOf(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        const auto policy =
+            guardGlibCallback("response policy", ResponsePolicy::engineDefault,
+                              [&] { return delegateOf(self).decideResponse(response); });
+        switch (policy) {
+            case ResponsePolicy::engineDefault:
+                return FALSE;
+            case ResponsePolicy::allow:
+                webkit_policy_decision_use(decision);
+                break;
+            case ResponsePolicy::download:
+                webkit_policy_decision_download(decision);
+                break;
+        }
+        return TRUE;
+    }
+
+    // Always ours: the engine's own handler would show a dialog of its own for every method.
+    static gboolean authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                 gpointer self) {
+        auto challenge = GtkAuthenticationChallenge::make(request);
+        guardGlibCallback("sign-in", [&] { delegateOf(self).authenticate(challenge); });
+        return TRUE;
+    }
+
+    // A page's window.open reaches here without a new-window decision first: the delegate decides
+    // as for one, and no web view is ever made.
+    static GtkWidget* create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        NavigationAction navigation;
+        navigation.url = uri ? uri : "";
+        navigation.opensNewWindow = true;
+        guardGlibCallback("new window", [&] { delegateOf(self).decidePolicy(navigation); });
+        return nullptr;
     }
 
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -158,10 +225,36 @@ struct GtkWebView::Signals {
 
 namespace {
 
+// Captures happen in a world of their own, so that nothing the page changed stands in.
+constexpr const char* kCaptureWorld = "vx-capture";
+
+struct ViewFacts {
+    Rect shown;     // the document area in view, CSS pixels
+    Size document;  // CSS pixels
+};
+
+std::optional<ViewFacts> readViewFacts(const ScriptResult& result) {
+    if (!result.ok() || !result.value() || !result.value()->is_object()) return std::nullopt;
+    const Json& facts = *result.value();
+    for (const char* key : {"x", "y", "w", "h", "dw", "dh"}) {
+        if (!facts.contains(key) || !facts[key].is_number()) return std::nullopt;
+    }
+    return ViewFacts{Rect{facts["x"].get<double>(), facts["y"].get<double>(),
+                          facts["w"].get<double>(), facts["h"].get<double>()},
+                     Size{facts["dw"].get<double>(), facts["dh"].get<double>()}};
+}
+
+std::string scrollScript(std::optional<Rect> to) {
+    Json parameters = Json::object();
+    if (to) parameters = {{"x", to->x}, {"y", to->y}};
+    return composePageScript(page_scripts::kViewScroll, parameters);
+}
+
+using TextureDone = std::function<void(GdkTexture* texture, const GError* error)>;
+
 struct Snapshot {
     std::weak_ptr<const bool> view;
-    PictureCompletion done;
-    double cssPerPixel;
+    TextureDone done;
 };
 
 void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
@@ -169,23 +262,22 @@ void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GdkTexture) texture =
         webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (snapshot->view.expired() || !snapshot->done) return;
-    guardGlibCallback("snapshot completion", [&] {
-        if (!texture) {
-            snapshot->done(Result<std::shared_ptr<const PagePicture>>::failure(
-                error ? error->message : "No picture of the page"));
-            return;
-        }
-        auto picture = GtkPagePicture::fromTexture(texture, snapshot->cssPerPixel);
-        if (!picture.ok()) {
-            snapshot->done(Result<std::shared_ptr<const PagePicture>>::failure(picture.error()));
-            return;
-        }
-        snapshot->done(Result<std::shared_ptr<const PagePicture>>::success(picture.value()));
-    });
+    if (snapshot->view.expired()) return;
+    guardGlibCallback("snapshot completion", [&] { snapshot->done(texture, error); });
 }
 
 }  // namespace
+
+// One capture under way: its picture, the tiles still to bring into view, and where the page was
+// scrolled before.
+struct GtkWebView::Capture {
+    PictureCompletion done;
+    std::shared_ptr<GtkPagePicture> picture;
+    std::vector<Rect> tiles;
+    std::size_t next = 0;
+    Rect before;
+    std::optional<std::string> failure;
+};
 
 GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue, WorkQueue& work)
     : configuration_(std::move(configuration)),
@@ -204,6 +296,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                                 content_.get(), "settings", settings, nullptr));
     view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+    if (configuration_.zoom != 1) webkit_web_view_set_zoom_level(view_.get(), configuration_.zoom);
 
     if (configuration_.schemeHandler) {
         scheme_registration::attach(view_.get(), configuration_.schemeHandler, queue_);
@@ -214,6 +307,13 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated),
                      this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+    g_signal_connect(view_.get(), "authenticate", G_CALLBACK(Signals::authenticate), this);
+    g_signal_connect(view_.get(), "create", G_CALLBACK(Signals::create), this);
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, this);
+    GtkDownload::routeDownloads([](WebKitWebView* view) -> WebViewDelegate* {
+        void* owner = g_object_get_data(G_OBJECT(view), kOwnerKey);
+        return owner ? &Signals::delegateOf(owner) : nullptr;
+    });
 }
 
 GtkWebView::~GtkWebView() {
@@ -222,6 +322,7 @@ GtkWebView::~GtkWebView() {
     cancelLoadTimer();
     g_cancellable_cancel(evaluations_.get());
     g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
     scheme_registration::detach(view_.get());
     GtkWidget* widget = GTK_WIDGET(view_.get());
     if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
@@ -260,6 +361,11 @@ std::string GtkWebView::url() const {
     return uri ? uri : "";
 }
 
+void GtkWebView::setZoom(double level) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    webkit_web_view_set_zoom_level(view_.get(), level);
+}
+
 void GtkWebView::evaluate(const std::string& script, const std::string& world,
                           ScriptCompletion done) {
     VX_MAIN_THREAD_ONLY(queue_);
@@ -270,15 +376,71 @@ void GtkWebView::evaluate(const std::string& script, const std::string& world,
                                         evaluations_.get(), Signals::evaluated, evaluation);
 }
 
-void GtkWebView::snapshotDocument(PictureCompletion done) {
+void GtkWebView::capture(Rect area, PictureCompletion done) {
     VX_MAIN_THREAD_ONLY(queue_);
     // The picture is at the screen's scale and the page's zoom; CSS pixels are neither.
     const double pixelsPerCss = gtk_widget_get_scale_factor(GTK_WIDGET(view_.get())) *
                                 webkit_web_view_get_zoom_level(view_.get());
-    auto* snapshot = new Snapshot{alive_, std::move(done), 1 / pixelsPerCss};
-    webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT,
-                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, evaluations_.get(), snapshotTaken,
-                                 snapshot);
+    // Whole CSS pixels, so that tiles meet without gaps.
+    const double left = std::floor(area.x), top = std::floor(area.y);
+    const Rect whole{left, top, std::max(1.0, std::ceil(area.maxX()) - left),
+                     std::max(1.0, std::ceil(area.maxY()) - top)};
+    auto picture = GtkPagePicture::white(whole, pixelsPerCss);
+    if (!picture.ok()) {
+        done(Result<std::shared_ptr<const PagePicture>>::failure(picture.error()));
+        return;
+    }
+    auto capture = std::make_shared<Capture>();
+    capture->done = std::move(done);
+    capture->picture = std::move(picture).value();
+    evaluate(scrollScript(std::nullopt), kCaptureWorld, [this, capture](ScriptResult result) {
+        const auto facts = readViewFacts(result);
+        if (!facts) {
+            capture->done(Result<std::shared_ptr<const PagePicture>>::failure(
+                result.ok() ? "The page did not say where it is" : result.error()));
+            return;
+        }
+        capture->before = facts->shown;
+        capture->tiles = captureTiles(capture->picture->area(),
+                                      {facts->shown.width, facts->shown.height}, facts->document);
+        captureNext(capture);
+    });
+}
+
+void GtkWebView::captureNext(std::shared_ptr<Capture> capture) {
+    if (capture->failure || capture->next >= capture->tiles.size()) {
+        // Back where the page was; the picture does not wait for it.
+        if (!capture->tiles.empty()) evaluate(scrollScript(capture->before), kCaptureWorld);
+        auto done = std::move(capture->done);
+        if (capture->failure) {
+            done(Result<std::shared_ptr<const PagePicture>>::failure(*capture->failure));
+        } else {
+            done(Result<std::shared_ptr<const PagePicture>>::success(std::move(capture->picture)));
+        }
+        return;
+    }
+    const Rect tile = capture->tiles[capture->next++];
+    evaluate(scrollScript(tile), kCaptureWorld, [this, capture, tile](ScriptResult result) {
+        const auto facts = readViewFacts(result);
+        if (!facts) {
+            capture->failure = result.ok() ? "The page did not say where it is" : result.error();
+            captureNext(capture);
+            return;
+        }
+        auto* snapshot = new Snapshot{
+            alive_,
+            [this, capture, tile, shown = facts->shown](GdkTexture* texture, const GError* error) {
+                if (!texture) {
+                    capture->failure = error ? error->message : "No picture of the page";
+                } else if (!capture->picture->paste(texture, shown, tile)) {
+                    capture->failure = "Not enough memory for the page's picture";
+                }
+                captureNext(capture);
+            }};
+        webkit_web_view_get_snapshot(view_.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                     WEBKIT_SNAPSHOT_OPTIONS_NONE, evaluations_.get(),
+                                     snapshotTaken, snapshot);
+    });
 }
 
 GtkWidget* GtkWebView::widget() const {

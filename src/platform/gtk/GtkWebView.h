@@ -32,10 +32,11 @@ public:
     void load(const std::string& url, double timeoutSeconds) override;
     void reload() override;
     std::string url() const override;
+    void setZoom(double level) override;
     // `done` is not called once the web view is gone.
     void evaluate(const std::string& script, const std::string& world = {},
                   ScriptCompletion done = nullptr) override;
-    void snapshotDocument(PictureCompletion done) override;
+    void capture(Rect area, PictureCompletion done) override;
 
     GtkWidget* widget() const;
     bool isLoading() const;
@@ -44,9 +45,13 @@ public:
 
     // Signal handlers; `self` is the GtkWebView.
     struct Signals;
+    struct Capture;
 
 private:
     void cancelLoadTimer();
+    // Scrolls to the capture's next tile (or back where the page was, after the last) and goes
+    // on from there.
+    void captureNext(std::shared_ptr<Capture> capture);
 
     WebViewConfiguration configuration_;
     GlibMainQueue& queue_;

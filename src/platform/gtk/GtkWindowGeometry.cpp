@@ -54,20 +54,45 @@ Rect flipped(const Rect& area, double firstBottom) {
     return Rect{area.x, firstBottom - area.maxY(), area.width, area.height};
 }
 
+std::optional<Screen> screenOfMonitor(GdkMonitor* monitor, GdkMonitor* first) {
+    if (!monitor || !first) return std::nullopt;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    Rect bounds = rectOf(area);
+    gdk_monitor_get_geometry(first, &area);
+    double firstBottom = rectOf(area).maxY();
+    return Screen{bounds, flipped(bounds, firstBottom),
+                  flipped(workAreaOf(monitor, bounds), firstBottom)};
+}
+
 }  // namespace
 
 std::optional<Screen> screenOf(GtkWindow* window) {
     if (!window) return std::nullopt;
     auto monitor = monitorOf(window);
     auto first = firstMonitor(gtk_widget_get_display(GTK_WIDGET(window)));
-    if (!monitor || !first) return std::nullopt;
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor.get(), &area);
-    Rect bounds = rectOf(area);
-    gdk_monitor_get_geometry(first.get(), &area);
-    double firstBottom = rectOf(area).maxY();
-    return Screen{bounds, flipped(bounds, firstBottom),
-                  flipped(workAreaOf(monitor.get(), bounds), firstBottom)};
+    return screenOfMonitor(monitor.get(), first.get());
+}
+
+std::optional<Screen> firstScreenOf(GdkDisplay* display) {
+    if (!display) return std::nullopt;
+    auto first = firstMonitor(display);
+    return screenOfMonitor(first.get(), first.get());
+}
+
+std::vector<Rect> visibleFramesOf(GdkDisplay* display) {
+    std::vector<Rect> frames;
+    if (!display) return frames;
+    auto first = firstMonitor(display);
+    GListModel* monitors = gdk_display_get_monitors(display);
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        auto monitor =
+            GObjectPtr<GdkMonitor>::adopt(GDK_MONITOR(g_list_model_get_item(monitors, i)));
+        if (auto screen = screenOfMonitor(monitor.get(), first.get())) {
+            frames.push_back(screen->visibleFrame);
+        }
+    }
+    return frames;
 }
 
 std::optional<Rect> frameOf(GtkWindow* window) {

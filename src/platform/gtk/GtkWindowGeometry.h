@@ -1,11 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/Rect.h"
 #include "platform/Screen.h"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkDisplay GdkDisplay;
 
 namespace vx {
 
@@ -17,6 +19,13 @@ namespace vx {
 // bottom-left of the first monitor. The visible frame is the X11 work area, or the whole monitor
 // where the desktop does not tell.
 std::optional<Screen> screenOf(GtkWindow* window);
+
+// The first monitor of `display` as a screen, as screenOf gives it; nothing without a monitor.
+std::optional<Screen> firstScreenOf(GdkDisplay* display);
+
+// The visible frame of every monitor of `display`, in coordinates from the bottom-left of the
+// first monitor.
+std::vector<Rect> visibleFramesOf(GdkDisplay* display);
 
 // The window's size, placed at its monitor's origin: the position is the window manager's.
 std::optional<Rect> frameOf(GtkWindow* window);

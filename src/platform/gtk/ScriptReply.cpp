@@ -5,6 +5,7 @@
 
 #include "core/AnswerText.h"
 #include "core/PartedTexts.h"
+#include "core/Utf8.h"
 #include "core/WorkQueue.h"
 #include "platform/gtk/FrameRelayScripts.h"
 #include "platform/gtk/GObjectPtr.h"
@@ -32,7 +33,9 @@ public:
     // Main thread only, where the web view goes: a page that is gone gets nothing.
     void fail(const std::string& error) {
         if (gone()) return;
-        webkit_script_message_reply_return_error_message(reply_, error.c_str());
+        // The engine takes the message as a C string: a NUL in it (an op sent with one) would cut
+        // the text short there.
+        webkit_script_message_reply_return_error_message(reply_, nulFreeText(error).c_str());
     }
 
     void answer(AnswerText answer) {

@@ -52,6 +52,7 @@ protected:
           scenes_(context_, restoration_, presenter_),
           app_(context_, scenes_, menuBar_) {}
     ~AppFixture() override {
+        platform_.queue().discardPending();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "DocStoreFixture.h"
@@ -199,9 +200,41 @@ TEST_F(DocStoreRecords, AllLeavesOutWhatIsNoRecord) {
     writeFile(folder / "x.json.0123456789abcdef.part", R"({"part":1})");
     writeFile(folder / ".vxtmp-0123456789abcdef", R"({"tmp":1})");
     std::filesystem::create_directory(folder / "sub.json");
+    // JSON to nlohmann on its own, but no page reads it, and inside the list it broke the text.
+    writeFile(folder / "bom.json", "\xEF\xBB\xBF{\"bom\":1}");
+    writeFile(folder / "nul.json", std::string("2\0]x", 4));
     EXPECT_EQ(act("all", OfficeApp::pdf, "edits", "").text(), R"([{"ok":true}])");
     // The damaged record itself is still there for "get".
     EXPECT_EQ(act("get", OfficeApp::pdf, "edits", "broken").text(), R"({"ok":tr)");
+}
+
+// What a page's JSON.stringify writes for text with a lone UTF-16 surrogate is a record too.
+TEST_F(DocStoreRecords, AllListsRecordsWithEscapedLoneSurrogates) {
+    act("put", OfficeApp::pdf, "edits", "s", R"({"t":"a\ud800"})");
+    EXPECT_EQ(act("all", OfficeApp::pdf, "edits", "").text(), R"([{"t":"a\ud800"}])");
+}
+
+// A program killed in the middle of a write leaves its hidden temporary file; the next start
+// removes those old enough, in every store folder, and leaves a running instance's alone.
+TEST_F(DocStoreRecords, NewStoreRemovesOldTemporaryFilesOfKilledWrites) {
+    const auto old = std::filesystem::file_time_type::clock::now() - DocStore::kLeftoverAge -
+                     std::chrono::seconds(1);
+    const std::vector<std::filesystem::path> leftovers = {
+        storeFolder(std::nullopt, "kv") / ".vxtmp-0123456789abcdef",
+        storeFolder(OfficeApp::sheets, "books") / ".vxtmp-0123456789abcdef",
+        storeFolder(OfficeApp::sheets, "src") / ".vxtmp-0123456789abcdef"};
+    for (const auto& file : leftovers) {
+        writeFile(file, "{\"cut");
+        std::filesystem::last_write_time(file, old);
+    }
+    const auto running = storeFolder(OfficeApp::doc, "docs") / ".vxtmp-abcdef0123456789";
+    writeFile(running, "{\"cut");
+
+    auto next = makeStore();
+    // Acts run on the store's queue after the removal.
+    call(Json{{"act", "all"}, {"store", "kv"}}, std::nullopt, next.get());
+    for (const auto& file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(running));
 }
 
 TEST_F(DocStoreRecords, EmptyTextIsStoredAndReadBackEmpty) {

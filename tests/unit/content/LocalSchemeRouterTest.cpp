@@ -77,6 +77,10 @@ TEST_F(LocalSchemeRouterTest, NothingOutsideTheServedFoldersAndNothingMissing) {
              "vxoffice://app/" + absoluteSecret,
              "vxoffice://app/%2F" + absoluteSecret.substr(1),
              "vxoffice://app/missing.html",
+             // The system would open index.html, which must not pass for an image.
+             "vxoffice://app/index.html%00.png",
+             "vxoffice://app/sheets/index.html%00",
+             "vxoffice://app/%00",
              "vxoffice://app/sheets",
              "vxoffice://app/incoming/",
          }) {

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -163,6 +165,35 @@ TEST_F(AtomicWriteTest, ACopyThatFailsPartWayKeepsTheOldFileAndLeavesNoPart) {
     EXPECT_EQ(readWholeFile(target), "old");
     EXPECT_EQ(TempFolder::namesIn(folder.path()),
               (std::set<std::string>{"record.json", "large.bin"}));
+}
+
+// What a process killed during a write leaves: removed once old, never while a write may still
+// be running, and only files of that name.
+TEST(LeftoverTemporaryFilesTest, OnlyOldHiddenTemporaryFilesGo) {
+    TempFolder folder;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    const auto write = [&](const std::string& name, bool aged) {
+        std::ofstream(folder / name) << "x";
+        if (aged) fs::last_write_time(folder / name, old);
+    };
+    write(".vxtmp-0123456789abcdef", true);
+    write(".vxtmp-fresh00000000000", false);
+    write("a.json", true);
+    write(".hidden", true);
+    write("k.json.0123456789abcdef.part", true);
+    fs::create_directory(folder / ".vxtmp-folder0000000000");
+    fs::last_write_time(folder / ".vxtmp-folder0000000000", old);
+    fs::create_symlink(folder / "a.json", folder / ".vxtmp-link00000000000");
+
+    EXPECT_EQ(removeLeftoverTemporaryFiles(folder.path(), std::chrono::minutes(5)), 1);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{".vxtmp-fresh00000000000", "a.json", ".hidden",
+                                           "k.json.0123456789abcdef.part",
+                                           ".vxtmp-folder0000000000", ".vxtmp-link00000000000"}));
+    EXPECT_EQ(removeLeftoverTemporaryFiles(folder / "missing", std::chrono::minutes(5)), 0);
 }
 
 TEST(ReadWholeFileTest, NothingForMissingFilesAndFolders) {

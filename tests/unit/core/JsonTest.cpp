@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/Json.h"
 
 namespace vx {
@@ -42,6 +45,44 @@ TEST(JsonTest, CompactJsonReplacesInvalidUtf8InsteadOfThrowing) {
 
 TEST(JsonTest, ParseJsonGivesNothingOnSyntaxErrors) {
     for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{} x", "nul", "'a'"}) {
+        EXPECT_EQ(parseJson(text), std::nullopt) << text;
+    }
+    // What follows a NUL byte is not skipped.
+    for (const std::string text :
+         {std::string("2\0x", 3), std::string("{\"a\":1}\0", 8), std::string("\0", 1)}) {
+        EXPECT_EQ(parseJson(text), std::nullopt);
+        EXPECT_FALSE(isJsonText(text));
+    }
+}
+
+// A page's JSON.stringify writes a lone UTF-16 surrogate as its escape; such a text is read with
+// U+FFFD in its place rather than refused whole.
+TEST(JsonTest, LoneSurrogateEscapesReadAsReplacementCharacters) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct SurrogateCase {
+        std::string text;
+        std::string value;
+    };
+    const std::vector<SurrogateCase> cases = {
+        {R"({"op":"db","json":"a\ud800b"})", "a" + replacement + "b"},
+        {R"({"op":"db","json":"\uDC00"})", replacement},
+        {R"({"op":"db","json":"\udc00\ud800"})", replacement + replacement},
+        {R"({"op":"db","json":"\ud800\ud800\udc00"})", replacement + "\xF0\x90\x80\x80"},
+        {R"({"op":"db","json":"\ud83d\ude00"})", "\xF0\x9F\x98\x80"},
+        // An escaped backslash before "ud800" is text, not an escape.
+        {R"({"op":"db","json":"\\ud800"})", "\\ud800"},
+        {R"({"op":"db","json":"\\\ud800"})", "\\" + replacement},
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(isJsonText(text));
+        const auto parsed = parseJson(text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(stringMember(*parsed, "json"), value);
+    }
+    // Still not JSON for other reasons.
+    for (const char* text : {R"({"a":"\ud800)", R"({"a":"\ud80"})", R"(\ud800)"}) {
+        EXPECT_FALSE(isJsonText(text)) << text;
         EXPECT_EQ(parseJson(text), std::nullopt) << text;
     }
 }

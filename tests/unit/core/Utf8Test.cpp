@@ -38,6 +38,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  kReplacement + kReplacement + kReplacement + kReplacement}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What reaches the engine as a C string: a NUL inside would end it there.
+TEST(Utf8Test, NulFreeTextReplacesEachNulAndIllFormedPart) {
+    EXPECT_EQ(nulFreeText("Unknown call: dbx"), "Unknown call: dbx");
+    EXPECT_EQ(nulFreeText(std::string("Unknown call: x\0y", 17)),
+              "Unknown call: x" + kReplacement + "y");
+    EXPECT_EQ(nulFreeText(std::string("\0\0", 2)), kReplacement + kReplacement);
+    EXPECT_EQ(nulFreeText("a\xff"), "a" + kReplacement);
+}
+
 // ASCII is checked eight bytes at a time: faults just before, inside and after such runs.
 TEST(Utf8Test, FaultsAroundRunsOfAsciiAreFound) {
     const std::string eight = "abcdefgh";

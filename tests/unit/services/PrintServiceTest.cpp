@@ -10,6 +10,7 @@
 #include "fakes/FakeWindowScene.h"
 #include "fakes/ReplyCapture.h"
 #include "services/PrintService.h"
+#include "services/SlidesPdf.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 
@@ -258,14 +259,16 @@ constexpr const char* kTwoSlices = R"({"page": {"w": 842, "h": 595},
     "margins": {"top": 40, "left": 30}, "edLeft": 100, "edTop": 50, "edWidth": 700,
     "starts": [0, 900], "ends": [900, 1300]})";
 
-TEST_F(PrintServiceTest, ALayoutPrintsTheSlicesOfOnePictureAndLetsThePageRestoreAfterIt) {
+TEST_F(PrintServiceTest, ALayoutPrintsItsSlicesCapturedOneByOneAndLetsThePageRestoreAfter) {
     auto answer = printLayout(kTwoSlices);
     auto& view = viewOf(*controller_);
-    ASSERT_EQ(view.pendingSnapshots(), 1u);
-    EXPECT_EQ(restoresOf(*controller_), 0u) << "the page restores once it is captured";
-
     auto picture = std::make_shared<FakePagePicture>(Size{1000, 1400});
-    view.answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(picture));
+    for (int slice = 0; slice < 2; ++slice) {
+        ASSERT_EQ(view.pendingSnapshots(), 1u) << "one capture at a time";
+        EXPECT_EQ(restoresOf(*controller_), 0u) << "the page restores once it is captured";
+        view.answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(picture));
+    }
+    EXPECT_EQ(view.capturedAreas(), (std::vector<Rect>{{98, 50, 704, 900}, {98, 950, 704, 400}}));
     platform_.queue().drain();
     EXPECT_EQ(restoresOf(*controller_), 1u);
 
@@ -293,9 +296,10 @@ TEST_F(PrintServiceTest, ALayoutPrintsTheSlicesOfOnePictureAndLetsThePageRestore
 
 TEST_F(PrintServiceTest, TheLayoutsPaperStaysTheWindowsChoiceUntilTheNextPrint) {
     printLayout(kTwoSlices);
-    viewOf(*controller_)
-        .answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
-            std::make_shared<FakePagePicture>(Size{1000, 1400})));
+    while (viewOf(*controller_)
+               .answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+                   std::make_shared<FakePagePicture>(Size{1000, 1400})))) {
+    }
     platform_.queue().drain();
     printing_->accept(0);
     printing_->finish(0, Result<bool>::success(true));
@@ -311,10 +315,12 @@ TEST_F(PrintServiceTest, TheLayoutsPaperStaysTheWindowsChoiceUntilTheNextPrint) 
     EXPECT_EQ(printing_->panels[0].request.choosePaper(offered).name, "a3");
 }
 
+enum class Snapshot { taken, failed, silent };
+
 struct FallbackCase {
     const char* name;
     const char* layout;
-    bool snapshotFails;
+    Snapshot snapshot;
     bool composingFails;
     Insets margins;
     PageOrientation orientation;
@@ -324,25 +330,31 @@ TEST_F(PrintServiceTest, WithoutSlicesTheEnginePrintsThePageWithTheLayoutsMargin
     const std::vector<FallbackCase> cases{
         {"no slices",
          R"({"margins": {"top": 20}})",
-         false,
+         Snapshot::taken,
          false,
          {20, 54, 54, 54},
          PageOrientation::portrait},
         {"no ends",
          R"({"starts": [0], "page": {"w": 842, "h": 595}})",
-         false,
+         Snapshot::taken,
          false,
          {72, 54, 54, 54},
          PageOrientation::landscape},
         {"the picture failed",
          kTwoSlices,
-         true,
+         Snapshot::failed,
+         false,
+         {40, 30, 54, 54},
+         PageOrientation::landscape},
+        {"the engine never answered a capture",
+         kTwoSlices,
+         Snapshot::silent,
          false,
          {40, 30, 54, 54},
          PageOrientation::landscape},
         {"the PDF could not be made",
          kTwoSlices,
-         false,
+         Snapshot::taken,
          true,
          {40, 30, 54, 54},
          PageOrientation::landscape},
@@ -353,12 +365,18 @@ TEST_F(PrintServiceTest, WithoutSlicesTheEnginePrintsThePageWithTheLayoutsMargin
         if (c.composingFails) pdf_->failComposing();
         auto answer = printLayout(c.layout);
         auto& view = viewOf(*controller_);
-        if (view.pendingSnapshots() > 0) {
-            view.answerSnapshot(
-                c.snapshotFails
-                    ? Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed")
-                    : Result<std::shared_ptr<const PagePicture>>::success(
-                          std::make_shared<FakePagePicture>(Size{1000, 1400})));
+        if (c.snapshot == Snapshot::silent) {
+            ASSERT_EQ(view.pendingSnapshots(), 1u);
+            platform_.queue().advance(captureTimeLimit(view.capturedAreas().back()));
+            EXPECT_EQ(view.pendingSnapshots(), 1u) << "the second slice is not asked for";
+            view.answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+                std::make_shared<FakePagePicture>(Size{1000, 1400})));
+        }
+        while (view.answerSnapshot(
+            c.snapshot == Snapshot::failed
+                ? Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed")
+                : Result<std::shared_ptr<const PagePicture>>::success(
+                      std::make_shared<FakePagePicture>(Size{1000, 1400})))) {
         }
         platform_.queue().drain();
         EXPECT_EQ(restoresOf(*controller_), i + 1);

@@ -119,11 +119,16 @@ protected:
 
     FakeWebView& view() { return *platform_.webViewBehind(controller_->webView()); }
 
+    // Answers every capture, and those they lead to, with a picture of the area asked for.
     void answerPicture(bool ok) {
-        view().answerSnapshot(
-            ok ? Result<std::shared_ptr<const PagePicture>>::success(
-                     std::make_shared<FakePagePicture>(Size{1280, 2200}))
-               : Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed"));
+        std::size_t answered = view().capturedAreas().size() - view().pendingSnapshots();
+        while (view().pendingSnapshots() > 0) {
+            const Rect area = view().capturedAreas().at(answered++);
+            view().answerSnapshot(
+                ok ? Result<std::shared_ptr<const PagePicture>>::success(
+                         std::make_shared<FakePagePicture>(area))
+                   : Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed"));
+        }
         platform_.queue().drain();
     }
 
@@ -180,6 +185,82 @@ TEST_F(SlidesPdfTest, FailuresAreAnsweredOnceAfterThePicture) {
     }
 }
 
+TEST_F(SlidesPdfTest, SlidesAreCapturedOneAtATimeAndAFailedOneStillLetsTheRestRun) {
+    auto answer = make(kThreeSlides);
+    const std::vector<bool> taken{true, false, true};
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        ASSERT_EQ(view().pendingSnapshots(), 1u);
+        EXPECT_EQ(view().capturedAreas().back(), (Rect{0, 740.0 * i, 1280, 720}));
+        view().answerSnapshot(
+            taken[i] ? Result<std::shared_ptr<const PagePicture>>::success(
+                           std::make_shared<FakePagePicture>(Size{1280, 720}))
+                     : Result<std::shared_ptr<const PagePicture>>::failure("snapshot failed"));
+        EXPECT_EQ(answer->answers, 0);
+    }
+    platform_.queue().drain();
+    EXPECT_EQ(answer->error, SlidesPdf::kFailedError);
+    EXPECT_TRUE(pdf_->composed().empty());
+}
+
+TEST_F(SlidesPdfTest, ACaptureTheEngineNeverAnswersFailsThePdfOnceAtItsTimeLimit) {
+    constexpr std::size_t kNone = 3;
+    const Rect slide{0, 0, 1280, 720};
+    const double limit = captureTimeLimit(slide);
+    const std::size_t timers = platform_.queue().pendingTimers();
+    for (std::size_t silent : {std::size_t{0}, std::size_t{1}, std::size_t{2}, kNone}) {
+        SCOPED_TRACE(silent);
+        const std::size_t asked = view().capturedAreas().size();
+        auto answer = make(kThreeSlides);
+        for (std::size_t i = 0; i < 3 && i != silent; ++i) {
+            ASSERT_EQ(view().pendingSnapshots(), 1u);
+            // Just in time still counts.
+            platform_.queue().advance(limit - 0.5);
+            view().answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+                std::make_shared<FakePagePicture>(slide)));
+            platform_.queue().drain();
+        }
+        platform_.queue().advance(limit - 0.5);
+        if (silent == kNone) {
+            EXPECT_EQ(answer->answers, 1);
+            EXPECT_TRUE(answer->value.has_value());
+            platform_.queue().advance(limit);
+            EXPECT_EQ(answer->answers, 1);
+            continue;
+        }
+        EXPECT_EQ(answer->answers, 0);
+        platform_.queue().advance(1);
+        EXPECT_EQ(answer->answers, 1);
+        EXPECT_EQ(answer->error, SlidesPdf::kFailedError);
+        // Nothing more is asked for, and the late answer changes nothing.
+        EXPECT_EQ(view().capturedAreas().size(), asked + silent + 1);
+        view().answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+            std::make_shared<FakePagePicture>(slide)));
+        platform_.queue().advance(limit);
+        EXPECT_EQ(view().pendingSnapshots(), 0u);
+        EXPECT_EQ(view().capturedAreas().size(), asked + silent + 1);
+        EXPECT_EQ(answer->answers, 1);
+        EXPECT_TRUE(pdf_->composed().empty()) << "nothing of the document is made";
+    }
+    EXPECT_EQ(platform_.queue().pendingTimers(), timers);
+}
+
+TEST(CaptureTimeLimitTest, ABiggerAreaHasLonger) {
+    EXPECT_GT(captureTimeLimit({0, 0, 1, 1}), 10);
+    EXPECT_GT(captureTimeLimit({0, 0, 1280, 20000}), captureTimeLimit({0, 0, 1280, 720}));
+}
+
+TEST_F(SlidesPdfTest, AWindowClosedWhileCapturingStopsTheCaptures) {
+    auto answer = make(kThreeSlides);
+    auto& fake = view();
+    controller_.reset();
+    fake.answerSnapshot(Result<std::shared_ptr<const PagePicture>>::success(
+        std::make_shared<FakePagePicture>(Size{1280, 720})));
+    platform_.queue().drain();
+    EXPECT_EQ(fake.pendingSnapshots(), 0u);
+    EXPECT_EQ(answer->error, SlidesPdf::kFailedError);
+    EXPECT_TRUE(pdf_->composed().empty());
+}
+
 TEST_F(SlidesPdfTest, TwoCallsRunEachOnTheirOwn) {
     auto first = make(kThreeSlides);
     auto second = make(R"({"rects": [{"w": 10, "h": 10}], "title": "One"})");
@@ -187,8 +268,10 @@ TEST_F(SlidesPdfTest, TwoCallsRunEachOnTheirOwn) {
     answerPicture(true);
     answerPicture(true);
 
-    const auto composed = pdf_->composed();
+    auto composed = pdf_->composed();
     ASSERT_EQ(composed.size(), 2u);
+    // Each finishes when its own captures are in.
+    if (composed[0].title == "One") std::swap(composed[0], composed[1]);
     EXPECT_EQ(composed[0].pages.size(), 3u);
     EXPECT_EQ(composed[1].pages.size(), 1u);
     EXPECT_EQ(composed[1].title, "One");

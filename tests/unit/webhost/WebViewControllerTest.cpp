@@ -100,7 +100,7 @@ TEST_F(ConfigurationTest, InjectsTheThreeScriptsInOrderWithTheirTimesAndFrames) 
     EXPECT_EQ(scripts[1].source, composePageScript(page_scripts::kOrbLoader));
     EXPECT_EQ(scripts[1].time, InjectionTime::documentEnd);
     EXPECT_EQ(scripts[1].frames, InjectedFrames::topOnly);
-    EXPECT_EQ(scripts[2].source, kPageFullscreenScript);
+    EXPECT_EQ(scripts[2].source, pageFullscreenScript());
     EXPECT_EQ(scripts[2].time, InjectionTime::documentStart);
     EXPECT_EQ(scripts[2].frames, InjectedFrames::all);
     for (const auto& script : scripts) EXPECT_EQ(script.world, "");

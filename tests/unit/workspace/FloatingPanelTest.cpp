@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PanelFixture.h"
 
 namespace vx::test {
@@ -241,6 +243,93 @@ TEST_F(FloatingPanelTest, EachSiteKeepsItsPageAcrossSwitches) {
     // An index the picker cannot have changes nothing.
     viewOf(*ai).delegate().picked(3);
     EXPECT_EQ(ai->current(), 2);
+}
+
+TEST_F(FloatingPanelTest, ZoomStepsByTenthsWithinBoundsAndIsStoredPerSite) {
+    struct Case {
+        Json stored;
+        std::string_view button;
+        int presses;
+        double zoom;
+    };
+    const Case cases[] = {
+        {1.0, FloatingPanel::kZoomInButton, 2, 1.2},
+        {2.5, FloatingPanel::kZoomInButton, 1, 2.5},
+        {0.6, FloatingPanel::kZoomOutButton, 1, 0.6},
+        // Valid when read, then brought within the bounds.
+        {2.8, FloatingPanel::kZoomInButton, 1, 2.5},
+        {0.55, FloatingPanel::kZoomOutButton, 1, 0.6},
+        // Not a valid zoom: steps from 1.
+        {4, FloatingPanel::kZoomOutButton, 1, 0.9},
+        {0.2, FloatingPanel::kZoomInButton, 1, 1.1},
+        {"1.5", FloatingPanel::kZoomInButton, 1, 1.1},
+        {nullptr, FloatingPanel::kZoomResetButton, 1, 1.0},
+        {1.7, FloatingPanel::kZoomResetButton, 1, 1.0},
+    };
+    for (const auto& c : cases) {
+        FloatingPanel mail(PanelKind::mail, controller_, platform_, settings_, parts());
+        const auto key = mail.zoomKey(0);
+        EXPECT_EQ(key, "vx.panel.mail.zoom.Gmail");
+        settings_.set(key, c.stored);
+        for (int i = 0; i < c.presses; ++i) viewOf(mail).delegate().buttonTapped(c.button);
+        ASSERT_TRUE(settings_.get(key).is_number()) << c.stored.dump();
+        EXPECT_DOUBLE_EQ(settings_.get(key).get<double>(), c.zoom)
+            << c.stored.dump() << " " << c.button;
+    }
+}
+
+TEST_F(FloatingPanelTest, APageStartsAtItsSitesZoomAndFollowsIt) {
+    settings_.set("vx.panel.ai.zoom.ChatGPT", 1.3);
+    settings_.set("vx.panel.ai.zoom.Claude", 7);
+    auto ai = shown(PanelKind::ai);
+    EXPECT_DOUBLE_EQ(pageOf(*ai).zoom(), 1.0);
+    ai->select(1);
+    auto& chatgpt = pageOf(*ai);
+    EXPECT_DOUBLE_EQ(chatgpt.zoom(), 1.3);
+    ai->zoomIn();
+    EXPECT_DOUBLE_EQ(chatgpt.zoom(), 1.4);
+    // Another site's zoom stays its own.
+    EXPECT_EQ(settings_.get("vx.panel.ai.zoom.Claude"), 7);
+    ai->setZoom(std::nan(""));
+    EXPECT_DOUBLE_EQ(chatgpt.zoom(), 1.4);
+}
+
+TEST_F(FloatingPanelTest, ZoomKeysOnAllButWatchPanels) {
+    const auto ai = FloatingPanel::viewConfiguration(PanelKind::ai, {});
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const auto& key : ai.keys) {
+        EXPECT_TRUE(key.shortcut.control);
+        EXPECT_FALSE(key.shortcut.alt);
+        keys.emplace_back(key.shortcut.key, key.button);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"equal", "zoomIn"}, {"plus", "zoomIn"}, {"minus", "zoomOut"}, {"0", "zoomReset"}};
+    EXPECT_EQ(keys, expected);
+    EXPECT_TRUE(FloatingPanel::viewConfiguration(PanelKind::watch, {}).keys.empty());
+}
+
+TEST_F(FloatingPanelTest, SitePagesAreMadeForSitesAndTakeTheirExtraContent) {
+    std::vector<std::weak_ptr<FloatingPanel>> asked;
+    auto withContent = parts();
+    withContent.addSiteContent = [&asked](WebViewConfiguration& configuration,
+                                          const std::weak_ptr<FloatingPanel>& panel) {
+        configuration.userScripts.push_back(UserScript{"/* extra */"});
+        asked.push_back(panel);
+    };
+    auto social = std::make_shared<FloatingPanel>(PanelKind::social, controller_, platform_,
+                                                  settings_, withContent);
+    social->show(1, std::nullopt);
+    auto& page = *platform_.webViewBehind(viewOf(*social).page());
+    const auto& configuration = page.configuration();
+    EXPECT_EQ(configuration.applicationName, "Version/18.0 Safari/605.1.15");
+    EXPECT_TRUE(configuration.scriptsCanOpenWindows);
+    EXPECT_FALSE(configuration.mediaPlaybackNeedsUserGesture);
+    EXPECT_FALSE(configuration.fullscreenAllowed);
+    // Site pages never reach the suite's own scheme.
+    EXPECT_EQ(configuration.schemeHandler, nullptr);
+    ASSERT_EQ(configuration.userScripts.size(), 1u);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].lock(), social);
 }
 
 TEST_F(FloatingPanelTest, ShowingWithoutAHostOrAWindowLayerDoesNothing) {

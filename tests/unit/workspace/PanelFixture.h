@@ -48,11 +48,13 @@ protected:
         return {[this](const PanelViewConfiguration& configuration, PanelViewDelegate& delegate) {
                     auto view = std::make_unique<FakePanelView>(configuration, delegate);
                     views_.push_back(view.get());
+                    view->gone = [this](FakePanelView* gone) { std::erase(views_, gone); };
                     return view;
                 },
-                [this](PanelKind, const PanelSite&) {
-                    return platform_.makeWebView(WebViewConfiguration{});
-                }};
+                [this](WebViewConfiguration configuration) {
+                    return platform_.makeWebView(std::move(configuration));
+                },
+                {}};
     }
 
     FakeWindow& window() { return static_cast<FakeWindow&>(scene_->window()); }
@@ -74,6 +76,7 @@ protected:
 
     // Declared before the panels, so it outlives their widgets.
     FakeFloatingLayer layer_{Rect{0, 0, 1200, 800}};
+    // The panels' widgets still alive; the router is declared after it, so its panels go first.
     std::vector<FakePanelView*> views_;
     std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
     std::shared_ptr<FakeWindowScene> scene_ = std::make_shared<FakeWindowScene>();

@@ -118,7 +118,7 @@ TEST(PanelGeometryTest, ResizingPerGrip) {
 }
 
 TEST(PanelGeometryTest, LayoutFloatingAndFilling) {
-    const auto floating = PanelGeometry::layout(400, 300, false);
+    const auto floating = PanelLayout::of(400, 300, false);
     EXPECT_EQ(floating.web, (Rect{6, 40, 388, 254}));
     EXPECT_EQ(floating.webCornerRadius, 10);
     EXPECT_FALSE(floating.gripsHidden);
@@ -127,13 +127,13 @@ TEST(PanelGeometryTest, LayoutFloatingAndFilling) {
     for (int i = 0; i < PanelGeometry::kGripCount; ++i) EXPECT_EQ(floating.grips[i], grips[i]) << i;
     EXPECT_EQ(floating.banner, (Rect{16, 238, 368, 46}));
 
-    const auto filling = PanelGeometry::layout(1200, 800, true);
+    const auto filling = PanelLayout::of(1200, 800, true);
     EXPECT_EQ(filling.web, (Rect{0, 40, 1200, 760}));
     EXPECT_EQ(filling.webCornerRadius, 0);
     EXPECT_TRUE(filling.gripsHidden);
 
     // Any size is laid out, without negative grip lengths.
-    const auto tiny = PanelGeometry::layout(20, 30, false);
+    const auto tiny = PanelLayout::of(20, 30, false);
     EXPECT_EQ(tiny.grips[PanelGeometry::left].height, 0);
     EXPECT_EQ(tiny.grips[PanelGeometry::bottom].width, 0);
 }
@@ -141,16 +141,16 @@ TEST(PanelGeometryTest, LayoutFloatingAndFilling) {
 TEST(PanelGeometryTest, AnimationEndsExactlyOnTheTarget) {
     const Rect from{10, 20, 300, 240};
     const Rect to{0, 0, 1200, 800};
-    EXPECT_EQ(PanelGeometry::animated(from, to, 0, 0.18), from);
-    EXPECT_EQ(PanelGeometry::animated(from, to, 0.18, 0.18), to);
-    EXPECT_EQ(PanelGeometry::animated(from, to, 5, 0.18), to);
-    EXPECT_EQ(PanelGeometry::animated(from, to, 0.1, 0), to);
-    const auto middle = PanelGeometry::animated(from, to, 0.09, 0.18);
+    EXPECT_EQ(animatedFrame(from, to, 0, 0.18), from);
+    EXPECT_EQ(animatedFrame(from, to, 0.18, 0.18), to);
+    EXPECT_EQ(animatedFrame(from, to, 5, 0.18), to);
+    EXPECT_EQ(animatedFrame(from, to, 0.1, 0), to);
+    const auto middle = animatedFrame(from, to, 0.09, 0.18);
     EXPECT_DOUBLE_EQ(middle.x, 5);
     EXPECT_DOUBLE_EQ(middle.width, 750);
     // Always between the two.
     for (double t = 0; t < 0.18; t += 0.01) {
-        const auto frame = PanelGeometry::animated(from, to, t, 0.18);
+        const auto frame = animatedFrame(from, to, t, 0.18);
         EXPECT_GE(frame.width, from.width);
         EXPECT_LE(frame.width, to.width);
     }

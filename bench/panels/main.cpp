@@ -1,0 +1,159 @@
+// Time from a panel request to the finished load of the panel's site, against a bare engine view
+// loading the same page in a window of its own, both from a loopback server in the same run.
+// Prints the medians and their ratio. Run under xvfb-run.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchContext.h"
+#include "platform/gtk/GtkDesktopWindow.h"
+#include "platform/gtk/GtkPanelView.h"
+#include "webhost/WebViewController.h"
+#include "webhost/WindowScene.h"
+#include "workspace/PanelRouter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 15;
+constexpr double kGiveUpSeconds = 60;
+constexpr const char* kPage =
+    "<!doctype html><title>Site</title><body><h1>A site</h1><p>On the loopback.</p></body>";
+
+void serve(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage,
+                                     std::char_traits<char>::length(kPage));
+}
+
+// Runs the main loop until `done` holds or the time is up; false then.
+bool spinUntil(const bool& done) {
+    const auto end = Clock::now() + std::chrono::duration<double>(kGiveUpSeconds);
+    while (!done && Clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+    return done;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+class BenchScene final : public vx::WindowScene {
+public:
+    explicit BenchScene(vx::GtkDesktopWindow& window) : window_(window) {}
+    void setTitle(const std::string& title) override { window_.setTitle(title); }
+    void setUserActivity(vx::UserActivity) override {}
+    void activate() override { window_.present(); }
+    vx::Window& window() override { return window_; }
+    void toggleFullScreen() override {}
+
+private:
+    vx::GtkDesktopWindow& window_;
+};
+
+// Notes when the site page it is the delegate of has finished loading.
+struct LoadWatch final : vx::WebViewDelegate {
+    void didFinishNavigation() override { finished = true; }
+    bool finished = false;
+};
+
+void bareFinished(WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+    if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+}
+
+// One bare engine view in a window of its own loading `url`; seconds to its finished load.
+double bareLoad(const std::string& url) {
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+    GtkWidget* view = webkit_web_view_new();
+    gtk_window_set_child(GTK_WINDOW(window), view);
+    gtk_window_present(GTK_WINDOW(window));
+    bool done = false;
+    g_signal_connect(view, "load-changed", G_CALLBACK(bareFinished), &done);
+    const auto start = Clock::now();
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
+    spinUntil(done);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    g_signal_handlers_disconnect_by_data(view, &done);
+    gtk_window_destroy(GTK_WINDOW(window));
+    return seconds;
+}
+
+}  // namespace
+
+int main() {
+    vx::bench::BenchContext bench("vx-bench-panels-", VX_BENCH_WWW);
+    if (!bench.platform.startWithoutApplication()) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(server, nullptr, serve, nullptr, nullptr);
+    g_autoptr(GError) error = nullptr;
+    if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+        std::fprintf(stderr, "no loopback server: %s\n", error->message);
+        return 1;
+    }
+    GSList* uris = soup_server_get_uris(server);
+    const std::string origin =
+        "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    bench.settings.set("vx.panel.ai.origin.Claude", origin);
+
+    LoadWatch watch;
+    vx::FloatingPanel::Parts parts{
+        [](const vx::PanelViewConfiguration& configuration,
+           vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {
+            return std::make_unique<vx::GtkPanelView>(configuration, delegate);
+        },
+        [&bench](vx::WebViewConfiguration configuration) {
+            return bench.platform.makeWebView(std::move(configuration));
+        },
+        [&watch](vx::WebViewConfiguration& configuration, const std::weak_ptr<vx::FloatingPanel>&) {
+            configuration.delegate = &watch;
+        }};
+    auto router = std::make_shared<vx::PanelRouter>(bench.platform, bench.settings,
+                                                    std::make_shared<vx::NoPlayerLink>(), parts);
+    bench.context.panels = router;
+
+    std::vector<double> bare, panel;
+    for (int run = 0; run < kRuns; ++run) {
+        bare.push_back(bareLoad(origin + "/new"));
+
+        // A window of its own each time, so that the request makes its panel and page anew.
+        vx::GtkDesktopWindow window(nullptr, bench.platform.mainQueue());
+        window.setDefaultSize({1200, 800});
+        window.present();
+        auto scene = std::make_shared<BenchScene>(window);
+        auto controller = vx::WebViewController::create(bench.context, std::nullopt);
+        controller->setScene(scene);
+        bool shown = false;
+        g_idle_add_once([](gpointer flag) { *static_cast<bool*>(flag) = true; }, &shown);
+        spinUntil(shown);
+        watch.finished = false;
+        const auto start = Clock::now();
+        router->handlePanel(*controller, vx::Json{{"kind", "ai"}});
+        if (!spinUntil(watch.finished)) {
+            std::fprintf(stderr, "the panel's site never finished loading\n");
+            return 1;
+        }
+        panel.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        router->controllerClosed(*controller);
+        window.close();
+    }
+    const double bareMedian = median(bare);
+    const double panelMedian = median(panel);
+    std::printf("panel request to finished load: median %.1f ms\n", panelMedian * 1000);
+    std::printf("bare engine view, same page:    median %.1f ms\n", bareMedian * 1000);
+    std::printf("ratio %.2fx (goal <= 1.2x)\n", panelMedian / bareMedian);
+    soup_server_disconnect(server);
+    g_object_unref(server);
+    return 0;
+}

@@ -1,0 +1,52 @@
+#include "player/PlayerWebPolicy.h"
+
+#include "core/Files.h"
+
+namespace vx {
+
+namespace {
+
+std::string schemeOf(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos) return "";
+    return asciiLower(url.substr(0, colon));
+}
+
+}  // namespace
+
+SiteNavigation navigationFor(std::string_view url) {
+    const std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data" ||
+        scheme == "blob") {
+        return SiteNavigation::allow;
+    }
+    return SiteNavigation::cancel;
+}
+
+bool opensOutside(std::string_view url) {
+    const std::string scheme = schemeOf(url);
+    return scheme == "mailto" || scheme == "tel";
+}
+
+SiteNavigation responseFor(bool canShow, std::string_view contentDisposition) {
+    if (!canShow) return SiteNavigation::download;
+    if (asciiLower(contentDisposition).starts_with("attachment")) return SiteNavigation::download;
+    return SiteNavigation::allow;
+}
+
+std::string downloadFileName(std::string_view suggested) {
+    std::string name(suggested);
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    if (name.empty() || name == "." || name == "..") return "download";
+    return name;
+}
+
+bool fullscreenOn(const Json& body) {
+    if (!body.is_object()) return false;
+    const auto on = body.find("on");
+    return on != body.end() && on->is_boolean() && on->get<bool>();
+}
+
+}  // namespace vx

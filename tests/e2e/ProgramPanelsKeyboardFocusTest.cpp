@@ -1,0 +1,343 @@
+// Floating panels in the real program, over sites of a loopback server of the test's own: a panel
+// opens over the page by the menu or the Orb's "panel" act, hides and shows without reloading,
+// asks its site a question, is dragged and resized by the pointer and keeps its frame across a
+// restart, fills the window, zooms, and keeps each site's page across switches.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KvRecords.h"
+#include "ProgramSandbox.h"
+#include "ProgramWindows.h"
+#include "core/Files.h"
+#include "core/Json.h"
+#include "platform/Rect.h"
+
+namespace vx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPageTimeoutSeconds = 60;
+constexpr double kSiteTimeoutSeconds = 30;
+
+// A web server on the loopback, on a thread of its own (the test's thread sleeps while it
+// waits): every path answers the site page, and "/report" notes what the page says of itself.
+class LoopbackSites {
+public:
+    explicit LoopbackSites(std::string page) : page_(std::move(page)) {
+        std::promise<int> port;
+        auto bound = port.get_future();
+        thread_ = std::thread([this, &port] { run(port); });
+        port_ = bound.get();
+    }
+    ~LoopbackSites() {
+        if (loop_) {
+            g_main_context_invoke(
+                context_,
+                [](gpointer loop) -> gboolean {
+                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                    return G_SOURCE_REMOVE;
+                },
+                loop_);
+        }
+        thread_.join();
+    }
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // The pages' reports so far, in order ("load=/new", "width=388", "vxoffice=failed").
+    std::vector<std::string> reports() const {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+    int count(const std::string& report) const {
+        int n = 0;
+        for (const auto& seen : reports()) n += seen == report;
+        return n;
+    }
+    bool waitFor(const std::string& report, double seconds = kSiteTimeoutSeconds) const {
+        return waitUntil([&] { return count(report) > 0; }, seconds);
+    }
+
+private:
+    void run(std::promise<int>& port) {
+        context_ = g_main_context_new();
+        g_main_context_push_thread_default(context_);
+        SoupServer* server = soup_server_new(nullptr, nullptr);
+        soup_server_add_handler(server, nullptr, serve, this, nullptr);
+        g_autoptr(GError) error = nullptr;
+        int bound = -1;
+        if (soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+            GSList* uris = soup_server_get_uris(server);
+            if (uris) bound = g_uri_get_port(static_cast<GUri*>(uris->data));
+            g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+        }
+        loop_ = g_main_loop_new(context_, FALSE);
+        port.set_value(bound);
+        if (bound > 0) g_main_loop_run(loop_);
+        soup_server_disconnect(server);
+        g_object_unref(server);
+        g_main_loop_unref(loop_);
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+
+    static void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                      gpointer data) {
+        auto* self = static_cast<LoopbackSites*>(data);
+        if (std::string(path) == "/report") {
+            const char* query = g_uri_get_query(soup_server_message_get_uri(message));
+            g_autofree char* decoded = g_uri_unescape_string(query ? query : "", nullptr);
+            {
+                std::lock_guard lock(self->mutex_);
+                self->reports_.emplace_back(decoded ? decoded : "");
+            }
+            soup_server_message_set_status(message, 204, nullptr);
+            return;
+        }
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, self->page_.data(),
+                                         self->page_.size());
+    }
+
+    const std::string page_;
+    std::thread thread_;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    int port_ = -1;
+    mutable std::mutex mutex_;
+    std::vector<std::string> reports_;
+};
+
+class ProgramPanelsKeyboardFocusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        for (const char* tool : {"xdotool", "import"}) {
+            if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed";
+        }
+        const auto page = readWholeFile(sandbox.www() / "desktop" / "panel-site.html");
+        ASSERT_TRUE(page);
+        sites = std::make_unique<LoopbackSites>(*page);
+        fs::copy_file(sandbox.www() / "desktop" / "panels-driver.html",
+                      sandbox.www() / "doc" / "index.html", fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html"));
+        // Every assistant site is the loopback server.
+        Json settings = Json::object();
+        for (const char* name : {"Claude", "ChatGPT", "Perplexity"}) {
+            settings[std::string("vx.panel.ai.origin.") + name] = sites->origin();
+        }
+        fs::create_directories(settingsFile().parent_path());
+        ASSERT_TRUE(writeFileAtomically(settingsFile(), settings.dump()).ok());
+        ASSERT_TRUE(sandbox.startSessionBus());
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            std::cerr << "--- program output\n" << sandbox.output() << "--- site reports\n";
+            if (sites) {
+                for (const auto& report : sites->reports()) std::cerr << report << "\n";
+            }
+        }
+    }
+
+    fs::path settingsFile() const { return sandbox.configHome() / "vxoffice" / "settings.json"; }
+    Json storedSetting(const std::string& key) const {
+        const auto text = readWholeFile(settingsFile());
+        if (!text) return nullptr;
+        const auto settings = parseJson(*text);
+        if (!settings || !settings->is_object() || !settings->contains(key)) return nullptr;
+        return (*settings)[key];
+    }
+
+    void startProgram() {
+        ASSERT_TRUE(sandbox.start());
+        ASSERT_TRUE(records.waitFor("panelsDriver", kPageTimeoutSeconds)) << "no page";
+    }
+
+    // Hands `act` to the Orb's "panel" act through the page, and waits for it to be done.
+    void panelAct(const Json& act) {
+        ++orders;
+        ASSERT_TRUE(records.put("panelOrder", {{"id", orders}, {"act", act}}));
+        ASSERT_TRUE(
+            records.waitFor("panelDone", kPageTimeoutSeconds,
+                            [&](const Json& done) { return done.value("id", 0) == orders; }))
+            << "the page never handed on " << act.dump();
+    }
+
+    // The screen as a PNG in the shared folder of pictures, after a few frames were drawn.
+    fs::path screenshot(const std::string& name) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const fs::path folder = fs::path(VX_E2E_OUTPUT);
+        fs::create_directories(folder);
+        const auto png = folder / name;
+        fs::remove(png);
+        EXPECT_EQ(sandbox.runTool({"import", "-window", "root", png.string()}), 0);
+        return png;
+    }
+
+    // Where the panel's dark card is on the screen now: the box around the pixels of its colour;
+    // none when none shows.
+    std::optional<Rect> panelOnScreen(const std::string& name) {
+        const auto png = screenshot(name);
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GdkPixbuf) picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
+        if (!picture) return std::nullopt;
+        const int width = gdk_pixbuf_get_width(picture);
+        const int height = gdk_pixbuf_get_height(picture);
+        const int stride = gdk_pixbuf_get_rowstride(picture);
+        const int channels = gdk_pixbuf_get_n_channels(picture);
+        const guchar* pixels = gdk_pixbuf_read_pixels(picture);
+        int minX = width, minY = height, maxX = -1, maxY = -1;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const guchar* p = pixels + y * stride + x * channels;
+                if (p[0] != 23 || p[1] != 33 || p[2] != 59) continue;
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+        }
+        if (maxX < 0) return std::nullopt;
+        return Rect{double(minX), double(minY), double(maxX - minX + 1), double(maxY - minY + 1)};
+    }
+
+    // Presses at (x, y), moves by (dx, dy) in steps, and lets go, as a hand on a mouse does.
+    void dragBy(double x, double y, double dx, double dy) {
+        auto at = [](double value) { return std::to_string(static_cast<int>(value)); };
+        ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", at(x), at(y)}), 0);
+        ASSERT_EQ(sandbox.runTool({"xdotool", "mousedown", "1"}), 0);
+        for (int step = 1; step <= 8; ++step) {
+            ASSERT_EQ(sandbox.runTool(
+                          {"xdotool", "mousemove", at(x + dx * step / 8), at(y + dy * step / 8)}),
+                      0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        ASSERT_EQ(sandbox.runTool({"xdotool", "mouseup", "1"}), 0);
+    }
+
+    ProgramSandbox sandbox;
+    KvRecords records{sandbox.storeRoot()};
+    std::shared_ptr<void> display = holdDisplay();
+    std::unique_ptr<LoopbackSites> sites;
+    int orders = 0;
+};
+
+bool near(double a, double b) {
+    return std::abs(a - b) <= 2;
+}
+
+TEST_F(ProgramPanelsKeyboardFocusTest, APanelOpensOverThePageHidesWithoutReloadingAndAsks) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+
+    ASSERT_TRUE(sandbox.activateAction("menuAssistant", kPageTimeoutSeconds));
+    ASSERT_TRUE(sites->waitFor("load=/new")) << "the assistant's site never loaded";
+    const auto shown = panelOnScreen("panels-open.png");
+    ASSERT_TRUE(shown) << "no panel on the screen";
+    EXPECT_GE(shown->width, 300);
+    EXPECT_GE(shown->height, 240);
+    // A site page never reaches the suite's own scheme.
+    ASSERT_TRUE(sites->waitFor("vxoffice=failed"));
+    EXPECT_EQ(sites->count("vxoffice=reached"), 0);
+
+    // Hidden and shown again by the menu, the page is the same one, not loaded again.
+    ASSERT_TRUE(sandbox.activateAction("menuAssistant", kPageTimeoutSeconds));
+    EXPECT_TRUE(waitUntil([&] { return !panelOnScreen("panels-hidden.png"); }, 10));
+    ASSERT_TRUE(sandbox.activateAction("menuAssistant", kPageTimeoutSeconds));
+    EXPECT_TRUE(waitUntil([&] { return panelOnScreen("panels-shown-again.png").has_value(); }, 10));
+    EXPECT_EQ(sites->count("load=/new"), 1);
+
+    // A question goes to the site's ask address, encoded.
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}, {"question", "a b"}}));
+    EXPECT_TRUE(sites->waitFor("load=/new?q=a%20b"));
+
+    // Another site gets a page of its own; back on the first, its page is still there.
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}, {"site", "chatgpt"}}));
+    EXPECT_TRUE(sites->waitFor("load=/"));
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}, {"site", 0}}));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(sites->count("load=/new"), 1);
+    EXPECT_EQ(sites->count("load=/new?q=a%20b"), 1);
+    EXPECT_EQ(storedSetting("vx.panel.ai.site"), 0);
+}
+
+TEST_F(ProgramPanelsKeyboardFocusTest, DragResizeFillAndZoomByHandAndTheFrameOutlivesARestart) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(sandbox.activateAction("menuAssistant", kPageTimeoutSeconds));
+    ASSERT_TRUE(sites->waitFor("load=/new"));
+    const auto first = panelOnScreen("panels-before-drag.png");
+    ASSERT_TRUE(first);
+
+    // Dragged by its bar, above the picker and the buttons.
+    ASSERT_NO_FATAL_FAILURE(dragBy(first->x + first->width / 2, first->y + 3, -200, 60));
+    const auto dragged = panelOnScreen("panels-dragged.png");
+    ASSERT_TRUE(dragged);
+    EXPECT_TRUE(near(dragged->x, first->x - 200)) << dragged->x << " from " << first->x;
+    EXPECT_TRUE(near(dragged->y, first->y + 60)) << dragged->y << " from " << first->y;
+    EXPECT_TRUE(near(dragged->width, first->width));
+    ASSERT_TRUE(storedSetting("vx.panel.ai.frame").is_string());
+
+    // Resized by its bottom-right grip.
+    ASSERT_NO_FATAL_FAILURE(dragBy(dragged->maxX() - 6, dragged->maxY() - 6, 80, -50));
+    const auto resized = panelOnScreen("panels-resized.png");
+    ASSERT_TRUE(resized);
+    EXPECT_TRUE(near(resized->x, dragged->x));
+    EXPECT_TRUE(near(resized->width, dragged->width + 80)) << resized->width;
+    EXPECT_TRUE(near(resized->height, dragged->height - 50)) << resized->height;
+    const Json frame = storedSetting("vx.panel.ai.frame");
+    ASSERT_TRUE(frame.is_string());
+
+    // Larger text by the bar's button: the page's viewport narrows, and the zoom is kept.
+    const auto widths = sites->reports();
+    ASSERT_NO_FATAL_FAILURE(dragBy(resized->maxX() - 6 - 2 * 32 - 15, resized->y + 20, 0, 0));
+    EXPECT_TRUE(waitUntil([&] { return storedSetting("vx.panel.ai.zoom.Claude") == 1.1; }, 10))
+        << storedSetting("vx.panel.ai.zoom.Claude").dump();
+    EXPECT_TRUE(waitUntil([&] { return sites->reports().size() > widths.size(); }, 10))
+        << "the page's width did not change";
+    // And by the key, with the focus in the page.
+    ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", std::to_string(int(resized->x + 60)),
+                               std::to_string(int(resized->y + 120)), "click", "1"}),
+              0);
+    ASSERT_EQ(sandbox.runTool({"xdotool", "key", "--clearmodifiers", "ctrl+equal"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return storedSetting("vx.panel.ai.zoom.Claude") == 1.2; }, 10))
+        << storedSetting("vx.panel.ai.zoom.Claude").dump();
+
+    // Filling covers the window across; the floating frame stays what was saved.
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}, {"full", true}}));
+    const auto filled = panelOnScreen("panels-fill.png");
+    ASSERT_TRUE(filled);
+    EXPECT_GT(filled->width, resized->width + 200);
+    EXPECT_EQ(storedSetting("vx.panel.ai.frame"), frame);
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}, {"full", false}}));
+    const auto floating = panelOnScreen("panels-unfilled.png");
+    ASSERT_TRUE(floating);
+    EXPECT_TRUE(near(floating->x, resized->x) && near(floating->width, resized->width));
+
+    // After a restart the panel comes back where it was left, at its zoom.
+    ASSERT_TRUE(sandbox.stopWith(SIGTERM, 30));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}}));
+    EXPECT_TRUE(waitUntil([&] { return sites->count("load=/new") >= 2; }, kSiteTimeoutSeconds));
+    const auto restarted = panelOnScreen("panels-after-restart.png");
+    ASSERT_TRUE(restarted);
+    EXPECT_TRUE(near(restarted->x, resized->x)) << restarted->x << " was " << resized->x;
+    EXPECT_TRUE(near(restarted->y, resized->y)) << restarted->y << " was " << resized->y;
+    EXPECT_TRUE(near(restarted->width, resized->width));
+    EXPECT_TRUE(near(restarted->height, resized->height));
+    EXPECT_EQ(storedSetting("vx.panel.ai.zoom.Claude"), 1.2);
+}
+
+}  // namespace
+}  // namespace vx::e2e

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Json.h"
+#include "platform/Rect.h"
+#include "shared/LineProtocol.h"
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _SoupServer SoupServer;
+
+namespace vx::e2e {
+
+// A loopback HTTP server on its own thread standing in for all seven sites: each home path
+// answers a page naming it, and the search paths answer by the text searched (see the .cpp).
+class LoopbackSites {
+public:
+    LoopbackSites();
+    ~LoopbackSites();
+    LoopbackSites(const LoopbackSites&) = delete;
+    LoopbackSites& operator=(const LoopbackSites&) = delete;
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Every request so far: its path with its query, as received.
+    std::vector<std::string> requests() const;
+    int count(const std::string& pathAndQuery) const;
+
+    // Serves the request; public for the server's callback.
+    void record(const std::string& request);
+
+private:
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    SoupServer* server_ = nullptr;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+// The real vx-player, started with its own XDG folders and temporary root, every site's origin
+// set to a LoopbackSites server, its standard input and output pipes of the test.
+class PlayerProcess {
+public:
+    PlayerProcess();
+    ~PlayerProcess();
+
+    // Starts the program; the settings file gets `settings` merged over the site origins.
+    bool start(const Json& settings = Json::object());
+    // Writes raw bytes to its standard input.
+    bool write(const std::string& bytes);
+    bool send(const Json& command) { return write(*line_protocol::messageLine(command)); }
+    void closeInput();
+    // The next event, waiting up to `seconds`; nothing when none came.
+    std::optional<Json> nextEvent(double seconds = 20);
+    // Waits for the program to end; its wait status, or nothing while it still runs.
+    std::optional<int> waitForEnd(double seconds);
+
+    LoopbackSites& sites() { return sites_; }
+    std::filesystem::path root() const { return root_; }
+    std::filesystem::path settingsFile() const {
+        return root_ / "config" / "vxoffice" / "vx-player.json";
+    }
+    std::filesystem::path tempRoot() const { return root_ / "tmp"; }
+    pid_t pid() const { return pid_; }
+
+private:
+    LoopbackSites sites_;
+    std::filesystem::path root_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    LineBuffer buffer_;
+    std::vector<Json> pending_;
+};
+
+// A top-level X window of the display by its title, as the X server sees it.
+struct XWindowFacts {
+    unsigned long id = 0;
+    bool viewable = false;
+    Rect rootFrame;  // position and size in root coordinates, y down
+};
+std::optional<XWindowFacts> findXWindow(const std::string& title);
+
+// Polls `done` until it holds or `seconds` pass.
+bool waitFor(const std::function<bool()>& done, double seconds);
+
+}  // namespace vx::e2e
