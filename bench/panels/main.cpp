@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchContext.h"
+#include "BenchScene.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 #include "platform/gtk/GtkPanelView.h"
 #include "webhost/WebViewController.h"
@@ -44,19 +45,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-class BenchScene final : public vx::WindowScene {
-public:
-    explicit BenchScene(vx::GtkDesktopWindow& window) : window_(window) {}
-    void setTitle(const std::string& title) override { window_.setTitle(title); }
-    void setUserActivity(vx::UserActivity) override {}
-    void activate() override { window_.present(); }
-    vx::Window& window() override { return window_; }
-    void toggleFullScreen() override {}
-
-private:
-    vx::GtkDesktopWindow& window_;
-};
 
 // Notes when the site page it is the delegate of has finished loading.
 struct LoadWatch final : vx::WebViewDelegate {
@@ -131,7 +119,7 @@ int main() {
         vx::GtkDesktopWindow window(nullptr, bench.platform.mainQueue());
         window.setDefaultSize({1200, 800});
         window.present();
-        auto scene = std::make_shared<BenchScene>(window);
+        auto scene = std::make_shared<vx::bench::BenchScene>(window);
         auto controller = vx::WebViewController::create(bench.context, std::nullopt);
         controller->setScene(scene);
         bool shown = false;

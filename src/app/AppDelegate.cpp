@@ -133,20 +133,24 @@ void AppDelegate::perform(const std::string& action) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     const auto* route = MenuActionRoute::find(action);
     if (!route) return;
+    // A browser shown over the page takes the actions it answers before the page does.
+    auto onPage = [&](WebViewController& page) {
+        if (!context_.browser->handleMenuAction(page, action)) route->onPage(page);
+    };
     switch (route->target) {
         case MenuActionRoute::Target::application:
             route->onApplication(*this);
             return;
         case MenuActionRoute::Target::ownPageFirst:
             if (auto own = originController()) {
-                route->onPage(*own);
+                onPage(*own);
                 return;
             }
             break;
         case MenuActionRoute::Target::frontPage:
             break;
     }
-    if (auto front = frontWebViewController()) route->onPage(*front);
+    if (auto front = frontWebViewController()) onPage(*front);
 }
 
 void AppDelegate::menuNewWindow() {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "browser/BrowserViewController.h"
 #include "services/OrbSettings.h"
 
 namespace vx {
@@ -50,8 +51,17 @@ bool takenByDesktops(const SuiteKey& key) {
 }
 
 std::string desktopKeyName(const std::string& input) {
-    if (input == "\r") return "Return";
-    if (input == " ") return "space";
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 6> names{{
+        {"\r", "Return"},
+        {" ", "space"},
+        {"[", "bracketleft"},
+        {"]", "bracketright"},
+        {"=", "equal"},
+        {"-", "minus"},
+    }};
+    for (const auto& [suite, desktop] : names) {
+        if (input == suite) return std::string(desktop);
+    }
     return input;
 }
 
@@ -76,6 +86,34 @@ KeyShortcut desktopShortcut(const SuiteKey& key) {
         shortcut.shift = true;
     }
     return shortcut;
+}
+
+std::vector<BrowserViewConfiguration::KeyCommand> browserKeyCommands() {
+    using B = BrowserViewController;
+    struct Entry {
+        SuiteKey key;
+        const char* action;
+        const char* title;
+    };
+    const Entry table[] = {
+        {SuiteKey::commandKey("l"), B::kFocusAddress, "Open Location"},
+        {SuiteKey::commandKey("t"), B::kNewTab, "New Tab"},
+        {SuiteKey::commandOption("w"), B::kCloseTab, "Close Tab"},
+        {SuiteKey::commandKey("r"), B::kReload, "Reload Page"},
+        {SuiteKey::commandKey("["), B::kBack, "Back"},
+        {SuiteKey::commandKey("]"), B::kForward, "Forward"},
+        {SuiteKey::commandShift("]"), B::kNextTab, "Next Tab"},
+        {SuiteKey::commandShift("["), B::kPrevTab, "Previous Tab"},
+        {SuiteKey::commandKey("="), B::kZoomIn, "Zoom In"},
+        {SuiteKey::commandKey("-"), B::kZoomOut, "Zoom Out"},
+        {SuiteKey::commandKey("0"), B::kZoomReset, "Actual Size"},
+        {SuiteKey{"Escape"}, B::kEscape, "Escape"},
+    };
+    std::vector<BrowserViewConfiguration::KeyCommand> commands;
+    for (const auto& entry : table) {
+        commands.push_back({desktopShortcut(entry.key), entry.action, entry.title});
+    }
+    return commands;
 }
 
 std::string shortcutLabel(const KeyShortcut& key) {

@@ -2,7 +2,9 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/BrowserView.h"
 #include "platform/KeyShortcut.h"
 
 namespace vx {
@@ -56,6 +58,22 @@ SuiteKey orbShortcut(const Settings& settings);
 // Ctrl+Shift with the same key. Ctrl+Alt+V (Videos) is free on GNOME and Xfce; KDE's clipboard
 // tool takes it when that tool is running.
 KeyShortcut desktopShortcut(const SuiteKey& key);
+
+// The in-app browser's twelve key commands, taken before the page while the browser is shown:
+//
+//   suite key         here              action
+//   command L         Ctrl+L            focus the address field
+//   command T         Ctrl+T            new tab
+//   option+command W  Ctrl+Alt+W        close the tab
+//   command R         Ctrl+R            reload, or stop a loading page
+//   command [ / ]     Ctrl+[ / Ctrl+]   back / forward
+//   shift+command ]   Shift+Ctrl+]      next tab
+//   shift+command [   Shift+Ctrl+[      previous tab
+//   command = / - / 0 Ctrl+= / - / 0    zoom in, out, actual size
+//   Escape            Escape            end the address editing, else close the Orb's panels
+//
+// None of them is a key of the main menu.
+std::vector<BrowserViewConfiguration::KeyCommand> browserKeyCommands();
 
 // How the menus write a desktop key: the modifiers in the order Shift, Ctrl, Alt, then the key
 // ("Shift+Ctrl+Space", "Ctrl+K", "F5").

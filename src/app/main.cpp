@@ -10,9 +10,11 @@
 #include "Version.h"
 #include "app/AppDelegate.h"
 #include "app/AudiencePresenter.h"
+#include "app/DesktopKeys.h"
 #include "app/RestorationStore.h"
 #include "app/SceneDelegate.h"
 #include "app/SceneManager.h"
+#include "browser/BrowserViewController.h"
 #include "core/Paths.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
@@ -35,6 +37,7 @@
 #include "services/VideoLibraryImport.h"
 #include "services/VideoStore.h"
 #include "webhost/AppContext.h"
+#include "webhost/WebViewController.h"
 #include "workspace/PanelRouter.h"
 
 namespace {
@@ -116,6 +119,19 @@ int main(int argc, char** argv) {
     vx::EspeakSynthesizer synthesizer;
     vx::OrbBridge orb(context, recognizer, synthesizer);
     orb.install(context.pageServices);
+    // Each window's browser, made at its first opening; leaving it silences a listening Orb.
+    context.browser =
+        std::make_shared<vx::BrowserOpener>([&context, &orb](vx::WebViewController& host) {
+            vx::BrowserViewController::Options options{
+                vx::browserKeyCommands(), [&orb] {
+                    auto& voice = orb.voice();
+                    if (voice.mode() == vx::OrbVoice::Mode::command) {
+                        voice.stop(true);
+                    }
+                }};
+            return vx::BrowserViewController::create(context, host.weak_from_this(),
+                                                     std::move(options));
+        });
     auto pdf = std::make_shared<vx::GtkPdfEngine>();
     vx::PrintService printing(platform, std::make_shared<vx::GtkPrinting>(platform.mainQueue()),
                               pdf);

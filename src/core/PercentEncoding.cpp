@@ -25,6 +25,10 @@ bool isRecordKeyByte(unsigned char byte) {
            (byte >= '0' && byte <= '9') || byte == '-' || byte == '_';
 }
 
+bool isUnreservedByte(unsigned char byte) {
+    return isRecordKeyByte(byte) || byte == '.' || byte == '~';
+}
+
 // What a query value may keep as written: the URL query set less "&", "=" and "+".
 bool isQueryValueByte(unsigned char byte) {
     if (isRecordKeyByte(byte)) return true;
@@ -77,6 +81,10 @@ std::optional<std::string> percentEncodeRecordKey(std::string_view utf8) {
 
 std::optional<std::string> percentEncodeQueryValue(std::string_view utf8) {
     return escapeBytesExcept(utf8, isQueryValueByte);
+}
+
+std::optional<std::string> percentEncodeUnreserved(std::string_view utf8) {
+    return escapeBytesExcept(utf8, isUnreservedByte);
 }
 
 std::string percentDecode(std::string_view text) {

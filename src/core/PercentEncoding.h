@@ -20,6 +20,10 @@ std::optional<std::string> percentEncodeRecordKey(std::string_view utf8);
 // is not valid UTF-8.
 std::optional<std::string> percentEncodeQueryValue(std::string_view utf8);
 
+// Escapes every byte outside the URL's unreserved set (ASCII letters, digits and - . _ ~), so
+// a search text keeps "+", "&" and "=" as typed. Nothing for text that is not valid UTF-8.
+std::optional<std::string> percentEncodeUnreserved(std::string_view utf8);
+
 // Decodes %XX escapes; malformed escapes are kept as they stand.
 std::string percentDecode(std::string_view text);
 

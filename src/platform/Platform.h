@@ -7,6 +7,7 @@
 #include "core/MainQueue.h"
 #include "core/WorkQueue.h"
 #include "platform/AppLauncher.h"
+#include "platform/BrowserView.h"
 #include "platform/Dialogs.h"
 #include "platform/FilePicker.h"
 #include "platform/HttpClient.h"
@@ -31,6 +32,9 @@ public:
 
     virtual std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) = 0;
     virtual std::unique_ptr<Window> makeWindow() = 0;
+    // The in-app browser's screen; `delegate` must outlive it.
+    virtual std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
+                                                         BrowserViewDelegate& delegate) = 0;
 
     // Hands an address to the desktop's default application, without waiting for it. Only http,
     // https, mailto and tel addresses go out; anything else (file above all) is dropped.

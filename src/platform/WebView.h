@@ -100,6 +100,19 @@ public:
     }
 };
 
+// What a page shows of itself now, as a browser's bar reads it.
+struct PageState {
+    std::string title;    // empty before the page names itself
+    std::string url;      // empty when nothing has loaded
+    double progress = 0;  // estimated, 0 to 1
+    bool loading = false;
+    bool canGoBack = false;
+    bool canGoForward = false;
+};
+
+// Which part of the page state has changed.
+enum class PageChange { title, url, progress, loading, history };
+
 // Everything a web view is built with; nothing of it changes afterwards.
 struct WebViewConfiguration {
     std::shared_ptr<SchemeHandler> schemeHandler;  // serves `vxoffice`; may be empty
@@ -137,6 +150,8 @@ public:
     virtual std::string url() const = 0;
     // Scales the page's text and pictures; 1 is the page's own size.
     virtual void setZoom(double level) = 0;
+    // The zoom level set last; the configured one before that.
+    virtual double zoom() const = 0;
     // Evaluates `script` in the top frame of the page, in `world` (empty: the page's own).
     // `done` runs on the main thread, and not at all once the web view is gone.
     virtual void evaluate(const std::string& script, const std::string& world = {},
@@ -146,6 +161,18 @@ public:
     // not with the document. The page may scroll meanwhile and is scrolled back after. `done`
     // runs on the main thread, and not at all once the web view is gone.
     virtual void capture(Rect area, PictureCompletion done) = 0;
+
+    // --- What a browser tab needs --------------------------------------------------------------
+    // Shows `html` with no base address (the view reads "about:blank").
+    virtual void loadHtml(const std::string& html) = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual void stopLoading() = 0;
+    virtual PageState pageState() const = 0;
+    // Called on the main thread after a part of the page state has changed; none stops it.
+    virtual void setOnPageChanged(std::function<void(PageChange change)> changed) = 0;
+    // Offers the page to the desktop's print dialog over its window, under `jobName`.
+    virtual void print(const std::string& jobName) = 0;
 };
 
 }  // namespace vx

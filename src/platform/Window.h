@@ -9,6 +9,7 @@
 
 namespace vx {
 
+class BrowserView;
 class FloatingLayer;
 class WebView;
 
@@ -49,6 +50,9 @@ public:
     virtual std::optional<Screen> screen() const = 0;
     // The layer the window's floating panels live in; none where the window has none.
     virtual FloatingLayer* floatingLayer() { return nullptr; }
+    // Crossfades from the content to `browser` over it; none crossfades back to the content. The
+    // floating panels stay above both. The window keeps no ownership of the browser.
+    virtual void showBrowser(BrowserView* browser) = 0;
 };
 
 }  // namespace vx

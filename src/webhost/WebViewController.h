@@ -22,6 +22,7 @@
 namespace vx {
 
 struct AppContext;
+class Browser;
 class DocStore;
 class LocalScheme;
 
@@ -108,6 +109,9 @@ public:
     // --- Services of other parts, reached through the context ---------------------------------
     // Opens `url` (or searches for `query`) in this window's in-app browser.
     void openBrowser(const std::string& url, const std::optional<std::string>& query, bool newTab);
+    // This window's in-app browser, once opened; kept until the window goes.
+    Browser* browser() const { return browser_.get(); }
+    void setBrowser(std::shared_ptr<Browser> browser) { browser_ = std::move(browser); }
     // The floating panels of this window: a panel request, and the AI assistant's panel.
     void handlePanel(const Json& request);
     void showAssistant(const Json& request);
@@ -226,6 +230,8 @@ private:
     Reply pickerReply_;
     std::uint64_t exportPicker_ = 0;
     FilePicker::Dismiss dismissExportPicker_;
+    // Last, so that it goes first: its tabs' pages before this controller's own.
+    std::shared_ptr<Browser> browser_;
 };
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/UserAgent.h"
 #include "platform/PanelView.h"
 #include "platform/WebView.h"
 #include "workspace/PanelGeometry.h"
@@ -72,7 +73,7 @@ public:
     // How every site page is made, before the policy and page scripts join it.
     static WebViewConfiguration siteViewConfiguration(double zoom);
 
-    static constexpr const char* kApplicationName = "Version/18.0 Safari/605.1.15";
+    static constexpr const char* kApplicationName = kUserAgentSuffix;
     static constexpr double kMinZoom = 0.6;
     static constexpr double kMaxZoom = 2.5;
 

@@ -65,6 +65,16 @@ std::vector<std::string> LoopbackReports::bodies() const {
     return bodies_;
 }
 
+std::vector<std::string> LoopbackReports::gets() const {
+    std::lock_guard lock(mutex_);
+    return gets_;
+}
+
+void LoopbackReports::servePages(std::function<std::string(const std::string& path)> page) {
+    std::lock_guard lock(mutex_);
+    page_ = std::move(page);
+}
+
 void LoopbackReports::serve() {
     while (!stopping_) {
         int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -99,6 +109,25 @@ void LoopbackReports::answer(int connection) {
     if (request.rfind("POST ", 0) == 0) {
         std::lock_guard lock(mutex_);
         bodies_.push_back(request.substr(headEnd + kHeaderEnd.size()));
+    }
+    if (request.rfind("GET ", 0) == 0) {
+        const auto pathEnd = request.find(' ', 4);
+        const auto path = request.substr(4, pathEnd == std::string::npos ? 0 : pathEnd - 4);
+        std::function<std::string(const std::string&)> page;
+        {
+            std::lock_guard lock(mutex_);
+            gets_.push_back(path);
+            page = page_;
+        }
+        if (page) {
+            const auto html = page(path);
+            const auto answer =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                "Cache-Control: no-store\r\nContent-Length: " +
+                std::to_string(html.size()) + "\r\nConnection: close\r\n\r\n" + html;
+            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            return;
+        }
     }
     ::send(connection, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
 }

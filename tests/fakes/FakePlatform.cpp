@@ -19,6 +19,7 @@ public:
     void reload() override { fake_->reload(); }
     std::string url() const override { return fake_->url(); }
     void setZoom(double level) override { fake_->setZoom(level); }
+    double zoom() const override { return fake_->zoom(); }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override {
         fake_->evaluate(script, world, std::move(done));
@@ -26,6 +27,15 @@ public:
     void capture(Rect area, PictureCompletion done) override {
         fake_->capture(area, std::move(done));
     }
+    void loadHtml(const std::string& html) override { fake_->loadHtml(html); }
+    void goBack() override { fake_->goBack(); }
+    void goForward() override { fake_->goForward(); }
+    void stopLoading() override { fake_->stopLoading(); }
+    PageState pageState() const override { return fake_->pageState(); }
+    void setOnPageChanged(std::function<void(PageChange change)> changed) override {
+        fake_->setOnPageChanged(std::move(changed));
+    }
+    void print(const std::string& jobName) override { fake_->print(jobName); }
 
 private:
     std::shared_ptr<FakeWebView> fake_;
@@ -56,6 +66,7 @@ public:
     std::optional<Rect> frame() const override { return fake_->frame(); }
     void setFrame(Rect frame) override { fake_->setFrame(frame); }
     std::optional<Screen> screen() const override { return fake_->screen(); }
+    void showBrowser(BrowserView* browser) override { fake_->showBrowser(browser); }
 
 private:
     std::shared_ptr<FakeWindow> fake_;
@@ -69,6 +80,13 @@ std::unique_ptr<WebView> FakePlatform::makeWebView(WebViewConfiguration configur
     auto handle = std::make_unique<WebViewHandle>(fake);
     webViewHandles_.push_back(handle.get());
     return handle;
+}
+
+std::unique_ptr<BrowserView> FakePlatform::makeBrowserView(BrowserViewConfiguration configuration,
+                                                           BrowserViewDelegate& delegate) {
+    auto view = std::make_unique<FakeBrowserView>(std::move(configuration), delegate);
+    browserViews_.push_back(view.get());
+    return view;
 }
 
 std::unique_ptr<Window> FakePlatform::makeWindow() {

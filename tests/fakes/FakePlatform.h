@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/FakeBrowserView.h"
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeFilePicker.h"
 #include "fakes/FakeHttpClient.h"
@@ -32,6 +33,8 @@ public:
     // The owner gets a handle; the fake behind it stays in webViews() / windows().
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
     std::unique_ptr<Window> makeWindow() override;
+    std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
+                                                 BrowserViewDelegate& delegate) override;
     // Records the address; nothing is opened.
     void openURI(const std::string& uri) override { openedURIs_.push_back(uri); }
     Dialogs& dialogs() override { return dialogs_; }
@@ -67,6 +70,8 @@ public:
     std::shared_ptr<FakeWebView> webViewBehind(const WebView* handle) const;
     // The fake behind a window handle this platform gave out; none otherwise.
     std::shared_ptr<FakeWindow> windowBehind(const Window* handle) const;
+    // Every browser screen made, oldest first; each valid while its browser keeps it.
+    const std::vector<FakeBrowserView*>& browserViews() const { return browserViews_; }
     // Every address handed to the desktop, in order.
     const std::vector<std::string>& openedURIs() const { return openedURIs_; }
 
@@ -81,6 +86,7 @@ private:
     std::vector<std::shared_ptr<FakeWindow>> windows_;
     std::vector<const Window*> windowHandles_;
     std::vector<std::string> openedURIs_;
+    std::vector<FakeBrowserView*> browserViews_;
     FakeDialogs dialogs_;
     FakeFilePicker filePicker_;
     FakePasteboard pasteboard_;

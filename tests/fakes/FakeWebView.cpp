@@ -22,6 +22,42 @@ void FakeWebView::capture(Rect area, PictureCompletion done) {
     snapshots_.push_back(std::move(done));
 }
 
+void FakeWebView::loadHtml(const std::string& html) {
+    htmlLoads_.push_back(html);
+    url_ = "about:blank";
+}
+
+void FakeWebView::stopLoading() {
+    ++stops_;
+    loading_ = false;
+}
+
+PageState FakeWebView::pageState() const {
+    return PageState{title_, url_, progress_, loading_, canGoBack_, canGoForward_};
+}
+
+void FakeWebView::changeTitle(std::string title) {
+    title_ = std::move(title);
+    if (onPageChanged_) onPageChanged_(PageChange::title);
+}
+
+void FakeWebView::changeUrl(std::string url) {
+    url_ = std::move(url);
+    if (onPageChanged_) onPageChanged_(PageChange::url);
+}
+
+void FakeWebView::changeLoading(bool loading, double progress) {
+    loading_ = loading;
+    progress_ = progress;
+    if (onPageChanged_) onPageChanged_(PageChange::loading);
+}
+
+void FakeWebView::changeHistory(bool canGoBack, bool canGoForward) {
+    canGoBack_ = canGoBack;
+    canGoForward_ = canGoForward;
+    if (onPageChanged_) onPageChanged_(PageChange::history);
+}
+
 bool FakeWebView::answerSnapshot(Result<std::shared_ptr<const PagePicture>> result) {
     if (snapshots_.empty()) return false;
     auto done = std::move(snapshots_.front());
@@ -56,6 +92,7 @@ void FakeWebView::finishNavigation() {
 void FakeWebView::release() {
     released_ = true;
     configuration_.delegate = nullptr;
+    onPageChanged_ = nullptr;
 }
 
 }  // namespace vx::test

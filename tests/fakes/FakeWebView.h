@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +30,34 @@ public:
     void reload() override { ++reloads_; }
     std::string url() const override { return url_; }
     void setZoom(double level) override { zoom_ = level; }
+    // The zoom level set last; the configured one before that.
+    double zoom() const override { return zoom_; }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override;
     // Held until the test answers it (answerSnapshot).
     void capture(Rect area, PictureCompletion done) override;
+    // Sets the address to "about:blank", as the engine does.
+    void loadHtml(const std::string& html) override;
+    void goBack() override { ++backs_; }
+    void goForward() override { ++forwards_; }
+    void stopLoading() override;
+    PageState pageState() const override;
+    void setOnPageChanged(std::function<void(PageChange change)> changed) override {
+        onPageChanged_ = std::move(changed);
+    }
+    void print(const std::string& jobName) override { printJobs_.push_back(jobName); }
+
+    // What the page would report: each call sets that part and tells the observer.
+    void changeTitle(std::string title);
+    void changeUrl(std::string url);
+    void changeLoading(bool loading, double progress);
+    void changeHistory(bool canGoBack, bool canGoForward);
+    const std::vector<std::string>& htmlLoads() const { return htmlLoads_; }
+    int backs() const { return backs_; }
+    int forwards() const { return forwards_; }
+    int stops() const { return stops_; }
+    const std::vector<std::string>& printJobs() const { return printJobs_; }
+    bool observed() const { return static_cast<bool>(onPageChanged_); }
 
     const WebViewConfiguration& configuration() const { return configuration_; }
     const std::vector<Load>& loads() const { return loads_; }
@@ -40,8 +65,6 @@ public:
     // The sources of the evaluated scripts, in order.
     std::vector<std::string> scriptSources() const;
     int reloads() const { return reloads_; }
-    // The zoom level set last; the configured one before that.
-    double zoom() const { return zoom_; }
     // Snapshots asked for and not answered yet.
     std::size_t pendingSnapshots() const { return snapshots_.size(); }
     // The areas of all captures asked for, in order.
@@ -72,6 +95,17 @@ private:
     std::vector<Rect> capturedAreas_;
     std::string url_;
     int reloads_ = 0;
+    std::vector<std::string> htmlLoads_;
+    std::string title_;
+    double progress_ = 0;
+    bool loading_ = false;
+    bool canGoBack_ = false;
+    bool canGoForward_ = false;
+    int backs_ = 0;
+    int forwards_ = 0;
+    int stops_ = 0;
+    std::vector<std::string> printJobs_;
+    std::function<void(PageChange)> onPageChanged_;
     bool released_ = false;
 };
 

@@ -33,10 +33,13 @@ public:
     void setFrame(Rect frame) override;
     std::optional<Screen> screen() const override { return screen_; }
     FloatingLayer* floatingLayer() override { return floatingLayer_; }
+    void showBrowser(BrowserView* browser) override { browser_ = browser; }
 
     Size minimumSize() const { return minimumSize_; }
     Size defaultSize() const { return defaultSize_; }
     const WebView* content() const { return content_; }
+    // The browser shown over the content; none while the content shows.
+    const BrowserView* shownBrowser() const { return browser_; }
     int presentCount() const { return presentCount_; }
     bool closed() const { return closed_; }
     // Gives or takes the focus, telling the owner when that changes something.
@@ -71,6 +74,7 @@ private:
     std::optional<Screen> screen_;
     std::vector<Rect> frameRequests_;
     FloatingLayer* floatingLayer_ = nullptr;
+    BrowserView* browser_ = nullptr;
 };
 
 }  // namespace vx::test

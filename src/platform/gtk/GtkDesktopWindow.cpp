@@ -7,12 +7,16 @@
 
 #include "core/ThreadCheck.h"
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GtkBrowserView.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/GtkWindowGeometry.h"
 
 namespace vx {
 
 namespace {
+
+// How long the content and the browser take to crossfade.
+constexpr guint kBrowserFadeMs = 250;
 
 int pixels(double points) {
     return static_cast<int>(std::lround(std::max(0.0, points)));
@@ -51,7 +55,9 @@ struct GtkDesktopWindow::Signals {
 GtkDesktopWindow::GtkDesktopWindow(GtkApplication* application, const MainQueue& queue)
     : window_(GTK_WINDOW(application ? gtk_application_window_new(application) : gtk_window_new())),
       queue_(queue),
-      overlay_(gtk_overlay_new()) {
+      overlay_(gtk_overlay_new()),
+      stack_(gtk_stack_new()),
+      content_(gtk_overlay_new()) {
     VX_MAIN_THREAD_ONLY(queue_);
     // A window group of its own: the choosers and dialogs over this window join it, and only a
     // modal one of them holds its keyboard, not a modal window elsewhere in the program.
@@ -59,6 +65,10 @@ GtkDesktopWindow::GtkDesktopWindow(GtkApplication* application, const MainQueue&
     gtk_window_group_add_window(group, window_);
     g_object_unref(group);
     gtk_window_set_child(window_, overlay_);
+    gtk_stack_set_transition_type(GTK_STACK(stack_), GTK_STACK_TRANSITION_TYPE_CROSSFADE);
+    gtk_stack_set_transition_duration(GTK_STACK(stack_), kBrowserFadeMs);
+    gtk_stack_add_named(GTK_STACK(stack_), content_, "content");
+    gtk_overlay_set_child(GTK_OVERLAY(overlay_), stack_);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), layer_.widget());
     g_signal_connect(window_, "destroy", G_CALLBACK(Signals::destroyed), this);
     g_signal_connect(window_, "notify::is-active", G_CALLBACK(Signals::activeChanged), this);
@@ -94,12 +104,28 @@ void GtkDesktopWindow::setContent(WebView& view) {
     if (!gtkView || closed_) return;
     GtkWidget* widget = gtkView->widget();
     if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
-        if (parent == overlay_) return;
+        if (parent == content_) return;
         if (GTK_IS_OVERLAY(parent)) gtk_overlay_set_child(GTK_OVERLAY(parent), nullptr);
     }
     gtk_widget_set_hexpand(widget, TRUE);
     gtk_widget_set_vexpand(widget, TRUE);
-    gtk_overlay_set_child(GTK_OVERLAY(overlay_), widget);
+    gtk_overlay_set_child(GTK_OVERLAY(content_), widget);
+}
+
+void GtkDesktopWindow::showBrowser(BrowserView* browser) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    if (closed_) return;
+    auto* gtkBrowser = dynamic_cast<GtkBrowserView*>(browser);
+    if (!gtkBrowser) {
+        gtk_stack_set_visible_child(GTK_STACK(stack_), content_);
+        return;
+    }
+    GtkWidget* widget = gtkBrowser->widget();
+    if (gtk_widget_get_parent(widget) != stack_) {
+        if (gtk_widget_get_parent(widget)) return;
+        gtk_stack_add_named(GTK_STACK(stack_), widget, "browser");
+    }
+    gtk_stack_set_visible_child(GTK_STACK(stack_), widget);
 }
 
 void GtkDesktopWindow::present() {

@@ -17,8 +17,9 @@ typedef struct _GtkWidget GtkWidget;
 namespace vx {
 
 // A toplevel GTK window: a GtkApplicationWindow of the running application, or a plain window
-// when there is none (tests). Its child is an overlay: the content below, the floating layer on
-// top. Main thread only.
+// when there is none (tests). Its child is an overlay: below, a crossfading stack of the content
+// (the page, in an overlay of its own) and the in-app browser; on top, the floating layer. Main
+// thread only.
 class GtkDesktopWindow final : public Window {
 public:
     GtkDesktopWindow(GtkApplication* application, const MainQueue& queue);
@@ -42,6 +43,8 @@ public:
     std::optional<Rect> frame() const override;
     void setFrame(Rect frame) override;
     std::optional<Screen> screen() const override;
+    // Takes a GtkBrowserView; other browser screens cannot be shown in a GTK window.
+    void showBrowser(BrowserView* browser) override;
     FloatingLayer* floatingLayer() override { return &layer_; }
 
     // The GTK window; none once it has been closed.
@@ -59,8 +62,10 @@ private:
     // keep a destroyed window from ever saying so.
     GtkWindow* window_;
     const MainQueue& queue_;
-    // The window's child: the content, and the floating layer over it.
+    // The window's child: the stack of content and browser, and the floating layer over it.
     GtkWidget* overlay_;
+    GtkWidget* stack_;
+    GtkWidget* content_;
     GtkFloatingLayer layer_;
     std::string title_;
     std::function<void()> onClosed_;

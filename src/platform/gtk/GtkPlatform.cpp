@@ -6,6 +6,7 @@
 
 #include "core/Url.h"
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GtkBrowserView.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 #include "platform/gtk/GtkWebView.h"
 
@@ -59,6 +60,11 @@ GtkPlatform::~GtkPlatform() {
 
 std::unique_ptr<WebView> GtkPlatform::makeWebView(WebViewConfiguration configuration) {
     return std::make_unique<GtkWebView>(std::move(configuration), mainQueue_, pool_);
+}
+
+std::unique_ptr<BrowserView> GtkPlatform::makeBrowserView(BrowserViewConfiguration configuration,
+                                                          BrowserViewDelegate& delegate) {
+    return std::make_unique<GtkBrowserView>(std::move(configuration), delegate);
 }
 
 std::unique_ptr<Window> GtkPlatform::makeWindow() {

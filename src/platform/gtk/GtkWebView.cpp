@@ -10,6 +10,7 @@
 #include "core/PageScripts.h"
 #include "core/ThreadCheck.h"
 #include "platform/CaptureTiles.h"
+#include "platform/UserAgent.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
 #include "platform/gtk/GtkAuthenticationChallenge.h"
@@ -51,14 +52,6 @@ void addUserScript(WebKitUserContentManager* content, const UserScript& script) 
     webkit_user_script_unref(made);
 }
 
-// The engine's user agent with `applicationName` in place of its own trailing version tail
-// ("Version/... Safari/..."), so that the tail appears once.
-std::string userAgentNamed(const char* engineDefault, const std::string& applicationName) {
-    std::string agent = engineDefault ? engineDefault : "";
-    if (const auto tail = agent.rfind(" Version/"); tail != std::string::npos) agent.erase(tail);
-    return agent + " " + applicationName;
-}
-
 WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_media_playback_allows_inline(settings, configuration.inlineMediaPlayback);
@@ -69,8 +62,8 @@ WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
         settings, configuration.mediaPlaybackNeedsUserGesture);
     webkit_settings_set_enable_fullscreen(settings, configuration.fullscreenAllowed);
     if (!configuration.applicationName.empty()) {
-        const auto agent =
-            userAgentNamed(webkit_settings_get_user_agent(settings), configuration.applicationName);
+        const char* engine = webkit_settings_get_user_agent(settings);
+        const auto agent = userAgentNamed(engine ? engine : "", configuration.applicationName);
         webkit_settings_set_user_agent(settings, agent.c_str());
     }
     return settings;
@@ -307,6 +300,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated),
                      this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+    connectPageSignals();
     g_signal_connect(view_.get(), "authenticate", G_CALLBACK(Signals::authenticate), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(Signals::create), this);
     g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, this);
@@ -322,6 +316,7 @@ GtkWebView::~GtkWebView() {
     cancelLoadTimer();
     g_cancellable_cancel(evaluations_.get());
     g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
     g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
     scheme_registration::detach(view_.get());
     GtkWidget* widget = GTK_WIDGET(view_.get());
@@ -364,6 +359,11 @@ std::string GtkWebView::url() const {
 void GtkWebView::setZoom(double level) {
     VX_MAIN_THREAD_ONLY(queue_);
     webkit_web_view_set_zoom_level(view_.get(), level);
+}
+
+double GtkWebView::zoom() const {
+    VX_MAIN_THREAD_ONLY(queue_);
+    return webkit_web_view_get_zoom_level(view_.get());
 }
 
 void GtkWebView::evaluate(const std::string& script, const std::string& world,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,10 +34,19 @@ public:
     void reload() override;
     std::string url() const override;
     void setZoom(double level) override;
+    double zoom() const override;
     // `done` is not called once the web view is gone.
     void evaluate(const std::string& script, const std::string& world = {},
                   ScriptCompletion done = nullptr) override;
     void capture(Rect area, PictureCompletion done) override;
+    // What a browser tab needs (GtkWebViewTab.cpp).
+    void loadHtml(const std::string& html) override;
+    void goBack() override;
+    void goForward() override;
+    void stopLoading() override;
+    PageState pageState() const override;
+    void setOnPageChanged(std::function<void(PageChange change)> changed) override;
+    void print(const std::string& jobName) override;
 
     GtkWidget* widget() const;
     bool isLoading() const;
@@ -45,10 +55,12 @@ public:
 
     // Signal handlers; `self` is the GtkWebView.
     struct Signals;
+    struct PageSignals;
     struct Capture;
 
 private:
     void cancelLoadTimer();
+    void connectPageSignals();
     // Scrolls to the capture's next tile (or back where the page was, after the last) and goes
     // on from there.
     void captureNext(std::shared_ptr<Capture> capture);
@@ -60,6 +72,7 @@ private:
     GObjectPtr<WebKitWebView> view_;
     GObjectPtr<GCancellable> evaluations_;
     MainQueue::TimerId loadTimer_ = 0;
+    std::function<void(PageChange)> onPageChanged_;
     // Expires with the view, so that a late completion or reply knows it is gone.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -302,3 +302,29 @@ TEST_F(AppFixture, ANewOrbShortcutRebuildsTheShownMenuOnce) {
 
 }  // namespace
 }  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// The browser takes its keys before the page; none may shadow a command of the main menu,
+// whatever key the Orb's setting gives its command.
+TEST(BrowserKeysTest, TwelveKeysThatNoMenuCommandUses) {
+    const auto browserKeys = browserKeyCommands();
+    ASSERT_EQ(browserKeys.size(), 12u);
+    std::set<std::string> own;
+    for (const auto& command : browserKeys) {
+        EXPECT_TRUE(own.insert(shortcutLabel(command.key)).second) << command.title;
+    }
+    for (const char* orbKey : {"k", "j"}) {
+        forEachCommand(builtMenu(MainMenuOptions{true, SuiteKey::commandKey(orbKey)}),
+                       [&](const MenuElement& command) {
+                           if (!command.key) return;
+                           EXPECT_FALSE(own.count(shortcutLabel(*command.key))) << command.title;
+                       });
+    }
+    EXPECT_EQ(shortcutLabel(browserKeys[6].key), "Shift+Ctrl+Bracketright");
+    EXPECT_EQ(browserKeys[2].key, (KeyShortcut{"w", true, true, false}));
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -1,0 +1,141 @@
+// The in-app browser in the real program: a page's link to a web address opens a browser tab,
+// the browser's keys typed on the real keyboard open, reload and cycle tabs, and the tabs come
+// back after a restart. The sites are pages of a loopback server, which counts what it is asked
+// for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackReports.h"
+#include "PlatformFixture.h"
+#include "ProgramSandbox.h"
+#include "ProgramWindows.h"
+#include "core/Files.h"
+#include "core/Json.h"
+
+namespace vx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kTimeoutSeconds = 60;
+
+std::string sitePage(const std::string& path) {
+    return "<!doctype html><meta charset=utf-8><title>Site " + path +
+           "</title><body style=\"font:40px sans-serif;background:#eef3ff\"><h1>Site page " + path +
+           "</h1></body>";
+}
+
+class ProgramBrowserKeyboardFocusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        ASSERT_GT(site.port(), 0);
+        site.servePages([](const std::string& path) { return sitePage(path); });
+        fs::copy_file(sandbox.www() / "desktop" / "browser-link.html",
+                      sandbox.www() / "doc" / "index.html", fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "--- program output\n" << sandbox.output();
+    }
+
+    std::string siteUrl(const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(site.port()) + path;
+    }
+    std::size_t getsOf(const std::string& path) {
+        const auto gets = site.gets();
+        return static_cast<std::size_t>(std::count(gets.begin(), gets.end(), path));
+    }
+    Json savedSetting(const std::string& key) {
+        auto text = readWholeFile(sandbox.configHome() / "vxoffice" / "settings.json");
+        if (!text) return nullptr;
+        auto settings = Json::parse(*text, nullptr, false);
+        return settings.is_object() ? settings.value(key, Json()) : Json();
+    }
+    Json savedTabs() { return savedSetting("vx.browser.tabs"); }
+    Json savedCurrent() { return savedSetting("vx.browser.current"); }
+    void type(const std::vector<std::string>& keys) {
+        std::vector<std::string> words{"xdotool", "key", "--clearmodifiers"};
+        words.insert(words.end(), keys.begin(), keys.end());
+        ASSERT_EQ(sandbox.runTool(words), 0);
+    }
+    void screenshot(const std::string& name) {
+        fs::create_directories(outputDir());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto png = outputDir() / name;
+        ASSERT_EQ(sandbox.runTool({"import", "-window", "root", png.string()}), 0);
+        std::error_code ignored;
+        if (fs::is_directory("/work/wt/shots")) {
+            fs::copy_file(png, fs::path("/work/wt/shots") / name,
+                          fs::copy_options::overwrite_existing, ignored);
+        }
+    }
+
+    LoopbackReports site;
+    ProgramSandbox sandbox;
+    std::shared_ptr<void> display = holdDisplay();
+};
+
+TEST_F(ProgramBrowserKeyboardFocusTest, LinksKeysAndRestartReachTheBrowsersTabs) {
+    ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?to=" + siteUrl("/one")));
+    ASSERT_TRUE(sandbox.start());
+    // The page's link opened a browser tab over the window, which is kept.
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/one") == 1; }, kTimeoutSeconds))
+        << "the linked page was never asked for";
+    ASSERT_TRUE(
+        waitUntil([&] { return savedTabs() == Json::array({siteUrl("/one")}); }, kTimeoutSeconds))
+        << savedTabs().dump();
+
+    // Ctrl+T: a new tab with its address focused; what is typed there opens in it.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    type({"ctrl+t"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_EQ(sandbox.runTool({"xdotool", "type", "--clearmodifiers", siteUrl("/two")}), 0);
+    type({"Return"});
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/two") == 1; }, kTimeoutSeconds));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return savedTabs() == Json::array({siteUrl("/one"), siteUrl("/two")});
+        },
+        kTimeoutSeconds))
+        << savedTabs().dump();
+
+    // Ctrl+R reloads the page.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    type({"ctrl+r"});
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/two") == 2; }, kTimeoutSeconds));
+    screenshot("browser-program-two-tabs.png");
+
+    // Shift+Ctrl+] cycles to the next tab, wrapping round to the first: its place is saved.
+    type({"ctrl+shift+bracketright"});
+    ASSERT_TRUE(waitUntil([&] { return savedCurrent() == Json(0); }, kTimeoutSeconds))
+        << savedCurrent().dump();
+
+    // After a restart, opening the browser brings the saved tabs back.
+    ASSERT_TRUE(sandbox.stopWith(SIGTERM, kTimeoutSeconds));
+    ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?to=" + siteUrl("/three")));
+    ASSERT_TRUE(sandbox.start());
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/three") == 1; }, kTimeoutSeconds));
+    EXPECT_TRUE(
+        waitUntil([&] { return getsOf("/one") == 2 && getsOf("/two") == 3; }, kTimeoutSeconds))
+        << Json(site.gets()).dump();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return savedTabs() ==
+                   Json::array({siteUrl("/one"), siteUrl("/two"), siteUrl("/three")});
+        },
+        kTimeoutSeconds))
+        << savedTabs().dump();
+    screenshot("browser-program-restarted.png");
+}
+
+}  // namespace
+}  // namespace vx::e2e
