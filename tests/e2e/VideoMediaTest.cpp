@@ -67,8 +67,7 @@ TEST_F(VideoMediaTest, ProbeReadsLengthAndUprightSize) {
     EXPECT_EQ(silent.width, 320);
 }
 
-// Off until the fixture carries its turn: taginject before mp4mux leaves no turn in the file.
-TEST_F(VideoMediaTest, DISABLED_ProbeShowsARecordingStoredOnItsSideUpright) {
+TEST_F(VideoMediaTest, ProbeShowsARecordingStoredOnItsSideUpright) {
     // Stored 320 by 240 on its side: shown 240 by 320.
     const VideoFacts portrait = probe_.probe(video("portrait.mp4", {.turned = true}));
     EXPECT_EQ(portrait.turnDegrees, 90);
@@ -86,9 +85,7 @@ TEST_F(VideoMediaTest, ProbeOfWhatIsNoVideoGivesNothing) {
     }
 }
 
-// The cuts below are off until the cutter's files can be read back: the cut ends with success,
-// but the probe finds no length in what mp4mux wrote after the flushing seek.
-TEST_F(VideoMediaTest, DISABLED_CutTakesThePartAskedFor) {
+TEST_F(VideoMediaTest, CutTakesThePartAskedFor) {
     ASSERT_TRUE(exporter_.available());
     const fs::path source = video("source.mp4", {.seconds = 6});
     const fs::path clip = folder_ / "clip.mp4";
@@ -102,7 +99,7 @@ TEST_F(VideoMediaTest, DISABLED_CutTakesThePartAskedFor) {
     EXPECT_EQ(facts.height, 240);
 }
 
-TEST_F(VideoMediaTest, DISABLED_CutOfAPortraitRecordingIsUpright) {
+TEST_F(VideoMediaTest, CutOfAPortraitRecordingIsUpright) {
     const fs::path clip = folder_ / "upright.mp4";
     const auto answer = cut(video("portrait.mp4", {.turned = true}), 0.5, 2.5, clip);
     ASSERT_TRUE(answer && answer->ok()) << (answer ? answer->error() : "no answer");
@@ -114,7 +111,7 @@ TEST_F(VideoMediaTest, DISABLED_CutOfAPortraitRecordingIsUpright) {
     EXPECT_NEAR(*facts.duration, 2, kCutSlackSeconds);
 }
 
-TEST_F(VideoMediaTest, DISABLED_CutOfAVideoWithoutSound) {
+TEST_F(VideoMediaTest, CutOfAVideoWithoutSound) {
     const fs::path clip = folder_ / "silent-clip.mp4";
     const auto answer = cut(video("silent.mp4", {.seconds = 3, .audio = false}), 1, 2, clip);
     ASSERT_TRUE(answer && answer->ok()) << (answer ? answer->error() : "no answer");

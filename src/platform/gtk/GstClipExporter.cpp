@@ -72,6 +72,26 @@ struct GstClipExporter::Cut {
         }
     }
 
+    // Nothing from before the seek may reach the muxer: once it has begun a file, a flush leaves
+    // it unable to finish one. So the stream waits at the decoder until the seek's flush has
+    // passed, which also throws away what was waiting.
+    static void holdUntilSeek(GstPad* pad) {
+        const gulong hold = gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM,
+            +[](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr,
+            nullptr);
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
+            +[](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+                if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_FLUSH_STOP) {
+                    return GST_PAD_PROBE_OK;
+                }
+                gst_pad_remove_probe(pad, static_cast<gulong>(GPOINTER_TO_SIZE(data)));
+                return GST_PAD_PROBE_REMOVE;
+            },
+            GSIZE_TO_POINTER(hold), nullptr);
+    }
+
     // The branch for one stream of the decoder, on its streaming thread.
     void link(GstPad* pad) {
         g_autoptr(GstCaps) caps = gst_pad_get_current_caps(pad);
@@ -86,6 +106,7 @@ struct GstClipExporter::Cut {
         haveAudio = haveAudio || audio;
         if ((video || audio) && !seekPad) seekPad = GST_PAD(gst_object_ref(pad));
         GST_OBJECT_UNLOCK(pipeline);
+        if (video || audio) holdUntilSeek(pad);
         GstElement* encoded = nullptr;
         if (video) {
             GstElement* flip = make("videoflip");
@@ -170,6 +191,15 @@ void GstClipExporter::exportClip(const std::filesystem::path& source, std::int64
                                            [&] { static_cast<Cut*>(data)->link(pad); });
                      }),
                      cut.get());
+    // Told on the main loop through the bus, where a cut that has ended takes no more messages.
+    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(+[](GstElement*, gpointer data) {
+                         GstElement* pipeline = static_cast<Cut*>(data)->pipeline;
+                         gst_element_post_message(
+                             pipeline,
+                             gst_message_new_application(GST_OBJECT(pipeline),
+                                                         gst_structure_new_empty("vx-cut-ready")));
+                     }),
+                     cut.get());
 
     g_autoptr(GstBus) bus = gst_element_get_bus(cut->pipeline);
     cut->watch = gst_bus_add_watch(
@@ -178,16 +208,18 @@ void GstClipExporter::exportClip(const std::filesystem::path& source, std::int64
             return guardGlibCallback("Watching a clip's cut", G_SOURCE_CONTINUE, [&]() -> gboolean {
                 auto* cut = static_cast<Cut*>(data);
                 switch (GST_MESSAGE_TYPE(message)) {
-                    case GST_MESSAGE_ASYNC_DONE:
-                        // Prerolled: one accurate flushing seek to the part, then run to its end.
+                    case GST_MESSAGE_APPLICATION:
+                        // Every stream is waiting at the decoder: one accurate flushing seek to
+                        // the part, then run to its end.
                         if (!cut->seeked) {
                             cut->seeked = true;
                             GST_OBJECT_LOCK(cut->pipeline);
                             GstPad* pad =
                                 cut->seekPad ? GST_PAD(gst_object_ref(cut->seekPad)) : nullptr;
                             GST_OBJECT_UNLOCK(cut->pipeline);
+                            bool sent = false;
                             if (pad) {
-                                gst_pad_send_event(
+                                sent = gst_pad_send_event(
                                     pad, gst_event_new_seek(
                                              1.0, GST_FORMAT_TIME,
                                              static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH |
@@ -195,6 +227,12 @@ void GstClipExporter::exportClip(const std::filesystem::path& source, std::int64
                                              GST_SEEK_TYPE_SET, cut->startNs, GST_SEEK_TYPE_SET,
                                              cut->endNs));
                                 gst_object_unref(pad);
+                            }
+                            if (!sent) {
+                                cut->watch = 0;
+                                cut->owner->finish(
+                                    cut, Result<void>::failure("Could not make the clip"));
+                                return G_SOURCE_REMOVE;
                             }
                             gst_element_set_state(cut->pipeline, GST_STATE_PLAYING);
                         }
