@@ -15,6 +15,8 @@
 #include "app/SceneDelegate.h"
 #include "app/SceneManager.h"
 #include "browser/BrowserViewController.h"
+#include "content/LocalScheme.h"
+#include "content/SourceFiles.h"
 #include "core/Paths.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
@@ -26,6 +28,7 @@
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkPrinting.h"
 #include "platform/gtk/GtkVideoPlayer.h"
+#include "platform/gtk/SoupMediaServer.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "platform/speech/PulseSpeechRecognizer.h"
 #include "services/ExportService.h"
@@ -102,6 +105,15 @@ int main(int argc, char** argv) {
     context.videos = videos;
     context.videoImport = std::make_shared<vx::VideoLibraryImport>(
         *videos, platform.backgroundQueue(), platform.mainQueue());
+    // Media elements and large fetches of the pages go to the loopback media server, served by
+    // a scheme server of its own that finds source blobs without a window's store.
+    auto mediaScheme = std::make_shared<vx::LocalScheme>(
+        platform.mainQueue(), platform.backgroundQueue(), paths.www, context.incomingDir(),
+        context.videos, context.downloads, context.deck);
+    auto mediaSources = std::make_shared<vx::SourceFiles>(paths.dataRoot);
+    mediaScheme->setStore(mediaSources);
+    context.mediaServer =
+        std::make_shared<vx::SoupMediaServer>(platform.glibMainQueue(), mediaScheme);
     vx::FloatingPanel::Parts panelParts{
         [](const vx::PanelViewConfiguration& configuration,
            vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {
