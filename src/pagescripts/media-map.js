@@ -46,11 +46,23 @@
   // Maps the src attribute of a media or source element; true when it changed.
   function mapElement(node) {
     if (!isMedia(node) && !(node instanceof HTMLSourceElement)) return false;
-    var to = mapped(getAttribute.call(node, 'src'));
-    if (!to) return false;
-    allowCanvas(isMedia(node) ? node : node.parentElement);
-    setAttribute.call(node, 'src', to);
-    return true;
+    var src = getAttribute.call(node, 'src');
+    var media = isMedia(node) ? node : node.parentElement;
+    var to = mapped(src);
+    if (to) {
+      allowCanvas(media);
+      setAttribute.call(node, 'src', to);
+      return true;
+    }
+    // A source mapped before it was put into its element: that element selects again once it
+    // may draw into a canvas.
+    if (src && src.indexOf(base) === 0 && isMedia(media) && !hasAttribute.call(media, 'crossorigin')) {
+      allowCanvas(media);
+      try {
+        media.load();
+      } catch (e) {}
+    }
+    return false;
   }
 
   // A changed source is read only when its element selects again.
@@ -153,4 +165,4 @@
       }
     });
   }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
-};
+}

@@ -292,7 +292,8 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
         {"another site's page", "GET", video, host, "Origin: https://example.com\r\n", 403},
         {"POST", "POST", video, host, "Content-Length: 0\r\n", 405},
         {"OPTIONS", "OPTIONS", video, host, "Origin: vxoffice://app\r\n", 405},
-        {"an id with a climb", "GET", "/" + prefix + "/__vx/video/..%2Fx", host, "", 404},
+        // Turned away by the HTTP layer before any route is looked at.
+        {"an id with a climb", "GET", "/" + prefix + "/__vx/video/..%2Fx", host, "", 400},
         {"an id with a slash", "GET", "/" + prefix + "/__vx/video/a%2Fb", host, "", 404},
         {"an id too long", "GET", "/" + prefix + "/__vx/video/" + std::string(80, 'a'), host, "",
          404},
