@@ -15,14 +15,20 @@
 #include "app/SceneDelegate.h"
 #include "app/SceneManager.h"
 #include "browser/BrowserViewController.h"
+#include "content/LocalScheme.h"
+#include "content/SourceFiles.h"
 #include "core/Paths.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
+#include "platform/gtk/GstClipExporter.h"
+#include "platform/gtk/GstVideoProbe.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPanelView.h"
 #include "platform/gtk/GtkPdfEngine.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkPrinting.h"
+#include "platform/gtk/GtkVideoPlayer.h"
+#include "platform/gtk/SoupMediaServer.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "platform/speech/PulseSpeechRecognizer.h"
 #include "services/ExportService.h"
@@ -30,6 +36,9 @@
 #include "services/PrintService.h"
 #include "services/SlidesPdf.h"
 #include "services/UpdateCheck.h"
+#include "services/VideoBridge.h"
+#include "services/VideoLibraryImport.h"
+#include "services/VideoStore.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 #include "workspace/PanelRouter.h"
@@ -85,6 +94,26 @@ int main(int argc, char** argv) {
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
     vx::AppContext context{platform, paths, settings};
+    // The video library, for the process: the scheme server finds its files, opened videos go
+    // into it.
+    vx::GstVideoProbe videoProbe;
+    vx::GstClipExporter clipExporter;
+    auto videos = std::make_shared<vx::VideoStore>(
+        vx::VideoStore::Services{platform.mainQueue(), platform.backgroundQueue(), platform.clock(),
+                                 videoProbe, clipExporter},
+        paths.dataRoot / "video" / "files", paths.tempDir);
+    context.videos = videos;
+    context.videoImport = std::make_shared<vx::VideoLibraryImport>(
+        *videos, platform.backgroundQueue(), platform.mainQueue());
+    // Media elements and large fetches of the pages go to the loopback media server, served by
+    // a scheme server of its own that finds source blobs without a window's store.
+    auto mediaScheme = std::make_shared<vx::LocalScheme>(
+        platform.mainQueue(), platform.backgroundQueue(), paths.www, context.incomingDir(),
+        context.videos, context.downloads, context.deck);
+    auto mediaSources = std::make_shared<vx::SourceFiles>(paths.dataRoot);
+    mediaScheme->setStore(mediaSources);
+    context.mediaServer =
+        std::make_shared<vx::SoupMediaServer>(platform.glibMainQueue(), mediaScheme);
     vx::FloatingPanel::Parts panelParts{
         [](const vx::PanelViewConfiguration& configuration,
            vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {
@@ -122,6 +151,9 @@ int main(int argc, char** argv) {
     vx::SlidesPdf slides(platform, pdf, vx::kProgramName);
     slides.install(context.pageServices);
     vx::addExportOps(context.pageServices);
+    vx::GtkVideoPlayer videoPlayer;
+    vx::VideoBridge videoBridge(*videos, videoProbe, videoPlayer);
+    videoBridge.install(context.pageServices);
     vx::addUpdateCheck(context.pageServices, platform.httpClient());
     int status = runWindows(platform, context, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets

@@ -10,6 +10,7 @@
 #include "core/OutstandingWork.h"
 #include "core/Paths.h"
 #include "core/Settings.h"
+#include "platform/MediaServer.h"
 #include "platform/Platform.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/ControllerRegistry.h"
@@ -35,6 +36,9 @@ struct AppContext {
     std::shared_ptr<const FileLookup> videos = std::make_shared<NoFiles>();
     std::shared_ptr<const FileLookup> downloads = std::make_shared<NoFiles>();
     std::shared_ptr<const DeckSource> deck = std::make_shared<NoDeck>();
+    // The loopback server of the large routes, for pages' media and big fetches; none: the pages
+    // read everything over the scheme.
+    std::shared_ptr<const MediaServer> mediaServer;
 
     // Files opened from outside that wait for their app's page to fetch them: one record each
     // ({name, url, size, mime}), in file order, shared by every window. Main thread only.

@@ -161,6 +161,12 @@ public:
     void videoImportFinished(const std::vector<Json>& videos);
     // True while a page panel or the file chooser is up over this window.
     bool isPresenting() const { return openPickerShown_ || panelsShown_ > 0; }
+    // A service shows something over this window (a chooser, a player): isPresenting counts it
+    // until presentationEnded.
+    void presentationBegan() { ++panelsShown_; }
+    void presentationEnded() {
+        if (panelsShown_ > 0) --panelsShown_;
+    }
 
     // --- Export and share (WebViewControllerExport.cpp) ----------------------------------------
     static constexpr const char* kSharedAnswer = "shared";

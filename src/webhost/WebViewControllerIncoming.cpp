@@ -23,7 +23,8 @@ void WebViewController::openIncoming(const std::vector<fs::path>& files) {
     }
     if (!videos.empty()) {
         context_.videoImport->importVideos(
-            std::move(videos), false, [controller = weak_from_this()](std::vector<Json> stored) {
+            std::move(videos), false, store_,
+            [controller = weak_from_this()](std::vector<Json> stored) {
                 if (auto self = controller.lock()) self->videoImportFinished(stored);
             });
         if (!others.empty()) openIncoming(others);

@@ -20,6 +20,8 @@ void BridgeFixture::SetUp() {
     settings = std::make_unique<Settings>(paths.configDir / "settings.json");
     context = std::make_unique<AppContext>(AppContext{platform, paths, *settings});
     context->videos = videos;
+    prepareContext();
+    if (HasFatalFailure()) return;
 
     controller = WebViewController::create(*context, std::nullopt);
     controller->loadView();

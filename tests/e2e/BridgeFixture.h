@@ -22,6 +22,8 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // Runs once the context is made, before the controller is: where a test installs services.
+    virtual void prepareContext() {}
 
     // Shows the page at `path` (under www) and waits until `ready` (a script expression) holds.
     void open(const std::string& path, const std::string& ready = "true");

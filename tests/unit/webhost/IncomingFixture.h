@@ -30,7 +30,7 @@ public:
         Completion done;
     };
     void importVideos(std::vector<std::filesystem::path> files, bool move,
-                      Completion done) override {
+                      std::shared_ptr<DocStore> /*store*/, Completion done) override {
         imports.push_back(Import{std::move(files), move, std::move(done)});
     }
     std::vector<Import> imports;

@@ -1,0 +1,220 @@
+#include "platform/gtk/SoupSchemeTask.h"
+
+#include <charconv>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "core/ThreadCheck.h"
+#include "platform/MediaServerGate.h"
+#include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GlibMainQueue.h"
+
+namespace vx {
+
+struct SoupSchemeTask::Flow {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t appended = 0;
+    std::size_t written = 0;
+    bool stopped = false;
+    // Main thread only: tells the handler, once.
+    std::function<void()> onStop;
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            if (stopped) return;
+            stopped = true;
+        }
+        changed.notify_all();
+        if (auto call = std::exchange(onStop, nullptr)) call();
+    }
+    void wrote(std::size_t bytes) {
+        {
+            std::lock_guard lock(mutex);
+            written += bytes;
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+using Flow = SoupSchemeTask::Flow;
+
+// Each signal handler holds the flow; the holder goes with the handler.
+void connectFlow(SoupServerMessage* message, const char* signal, GCallback callback,
+                 const std::shared_ptr<Flow>& flow) {
+    g_signal_connect_data(
+        message, signal, callback, new std::shared_ptr<Flow>(flow),
+        +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Flow>*>(data); },
+        G_CONNECT_DEFAULT);
+}
+
+std::optional<goffset> contentLength(const std::string& text) {
+    goffset length = -1;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error != std::errc() || end != text.data() + text.size() || length < 0) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+}  // namespace
+
+SoupSchemeTask::SoupSchemeTask(SoupServerMessage* message, std::string url, bool allowOrigin,
+                               GlibMainQueue& queue)
+    : queue_(queue),
+      message_(GObjectPtr<SoupServerMessage>::retain(message)),
+      url_(std::move(url)),
+      allowOrigin_(allowOrigin),
+      headOnly_(soup_server_message_get_method(message) == SOUP_METHOD_HEAD),
+      flow_(std::make_shared<Flow>()) {
+    // Written pieces are let go: a long answer never piles up in memory.
+    soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
+    connectFlow(message, "wrote-body-data",
+                G_CALLBACK(+[](SoupServerMessage*, guint size, gpointer data) {
+                    (*static_cast<std::shared_ptr<Flow>*>(data))->wrote(size);
+                }),
+                flow_);
+    const GCallback stop = G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
+        guardGlibCallback("Ending a media answer",
+                          [data] { (*static_cast<std::shared_ptr<Flow>*>(data))->stop(); });
+    });
+    connectFlow(message, "finished", stop, flow_);
+    connectFlow(message, "disconnected", stop, flow_);
+    // Answered later, from the main loop or a background read.
+    soup_server_message_pause(message);
+}
+
+SoupSchemeTask::~SoupSchemeTask() {
+    // An answer never ended would keep its reader waiting: it ends here, short if need be.
+    auto cleanUp = [message = message_, flow = flow_, phase = phase_] {
+        {
+            std::lock_guard lock(flow->mutex);
+            if (flow->stopped) return;
+        }
+        if (phase == Phase::waiting) {
+            soup_server_message_set_status(message.get(), SOUP_STATUS_INTERNAL_SERVER_ERROR,
+                                           nullptr);
+        }
+        if (phase != Phase::ended) {
+            soup_message_body_complete(soup_server_message_get_response_body(message.get()));
+            soup_server_message_unpause(message.get());
+        }
+    };
+    if (queue_.isMainThread()) {
+        cleanUp();
+    } else {
+        queue_.post(cleanUp);
+    }
+}
+
+void SoupSchemeTask::watchStop(const std::shared_ptr<SchemeTask>& self,
+                               const std::weak_ptr<SchemeHandler>& handler) {
+    std::weak_ptr<SchemeTask> weakSelf = self;
+    flow_->onStop = [weakSelf, handler, &queue = queue_] {
+        if (auto task = weakSelf.lock()) {
+            queue.post([task, handler] {
+                if (auto alive = handler.lock()) alive->stop(task);
+            });
+        }
+    };
+}
+
+std::optional<std::string> SoupSchemeTask::header(std::string_view name) const {
+    const std::string key(name);
+    const char* value = soup_message_headers_get_list(
+        soup_server_message_get_request_headers(message_.get()), key.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+void SoupSchemeTask::respond(int status, const HeaderFields& headers) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    if (phase_ != Phase::waiting || stopped()) return;
+    phase_ = Phase::responded;
+    SoupServerMessage* message = message_.get();
+    soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
+    SoupMessageHeaders* fields = soup_server_message_get_response_headers(message);
+    bool lengthKnown = false;
+    for (const auto& [name, value] : headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Length") == 0) {
+            if (auto length = contentLength(value)) {
+                soup_message_headers_set_content_length(fields, *length);
+                lengthKnown = true;
+            }
+            continue;
+        }
+        soup_message_headers_append(fields, name.c_str(), value.c_str());
+    }
+    if (!lengthKnown) soup_message_headers_set_encoding(fields, SOUP_ENCODING_CHUNKED);
+    if (allowOrigin_) {
+        soup_message_headers_replace(fields, "Access-Control-Allow-Origin",
+                                     std::string(MediaServerGate::kAllowedOrigin).c_str());
+        soup_message_headers_replace(fields, "Access-Control-Expose-Headers",
+                                     "Content-Length, Content-Range, Accept-Ranges");
+        soup_message_headers_append(fields, "Vary", "Origin");
+    }
+    resume();
+}
+
+void SoupSchemeTask::send(std::string_view bytes) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    // A HEAD answer has no body: nothing is appended, so nothing waits to be written.
+    if (phase_ != Phase::responded || bytes.empty() || headOnly_ || stopped()) return;
+    {
+        std::lock_guard lock(flow_->mutex);
+        flow_->appended += bytes.size();
+    }
+    soup_message_body_append(soup_server_message_get_response_body(message_.get()),
+                             SOUP_MEMORY_COPY, bytes.data(), bytes.size());
+    resume();
+}
+
+void SoupSchemeTask::finish() {
+    VX_MAIN_THREAD_ONLY(queue_);
+    if (phase_ == Phase::waiting) return fail(SchemeError::badURL);
+    if (phase_ != Phase::responded) return;
+    phase_ = Phase::ended;
+    if (stopped()) return;
+    soup_message_body_complete(soup_server_message_get_response_body(message_.get()));
+    resume();
+}
+
+void SoupSchemeTask::fail(SchemeError error) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    const Phase phase = std::exchange(phase_, Phase::ended);
+    if (phase == Phase::ended || stopped()) return;
+    if (phase == Phase::waiting) {
+        soup_server_message_set_status(message_.get(),
+                                       error == SchemeError::badURL
+                                           ? SOUP_STATUS_BAD_REQUEST
+                                           : SOUP_STATUS_INTERNAL_SERVER_ERROR,
+                                       nullptr);
+    }
+    // A body cut short: the reader sees less than the length it was promised.
+    soup_message_body_complete(soup_server_message_get_response_body(message_.get()));
+    resume();
+}
+
+bool SoupSchemeTask::stopped() const {
+    std::lock_guard lock(flow_->mutex);
+    return flow_->stopped;
+}
+
+void SoupSchemeTask::waitForRoom(std::size_t bytes) {
+    std::unique_lock lock(flow_->mutex);
+    flow_->changed.wait(lock, [this, bytes] {
+        // Chunk framing may count as written too.
+        return flow_->stopped || flow_->written >= flow_->appended ||
+               flow_->appended - flow_->written < bytes;
+    });
+}
+
+void SoupSchemeTask::resume() {
+    soup_server_message_unpause(message_.get());
+}
+
+}  // namespace vx

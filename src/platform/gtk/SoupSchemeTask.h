@@ -1,0 +1,60 @@
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/SchemeTask.h"
+#include "platform/gtk/GObjectPtr.h"
+
+namespace vx {
+
+class GlibMainQueue;
+
+// A request to the media server, answered through the SchemeTask calls: each piece is appended
+// to the message's body and its writing resumed; the room is what was appended and not yet
+// written; the task stops when the message ends or its connection goes.
+class SoupSchemeTask final : public SchemeTask {
+public:
+    // Main thread, from the server's handler. `url` is the scheme URL the request stands for;
+    // with `allowOrigin`, answers name the suite's origin as the one that may read them.
+    SoupSchemeTask(SoupServerMessage* message, std::string url, bool allowOrigin,
+                   GlibMainQueue& queue);
+    ~SoupSchemeTask() override;
+    SoupSchemeTask(const SoupSchemeTask&) = delete;
+    SoupSchemeTask& operator=(const SoupSchemeTask&) = delete;
+
+    // `handler` hears of a stop on the main thread; held weakly.
+    void watchStop(const std::shared_ptr<SchemeTask>& self,
+                   const std::weak_ptr<SchemeHandler>& handler);
+
+    std::string url() const override { return url_; }
+    std::optional<std::string> header(std::string_view name) const override;
+
+    void respond(int status, const HeaderFields& headers) override;
+    void send(std::string_view bytes) override;
+    void finish() override;
+    void fail(SchemeError error) override;
+
+    bool stopped() const override;
+    void waitForRoom(std::size_t bytes) override;
+
+    // Shared with the message's signal handlers, which may outlive the task.
+    struct Flow;
+
+private:
+    enum class Phase { waiting, responded, ended };
+
+    void resume();
+
+    GlibMainQueue& queue_;
+    GObjectPtr<SoupServerMessage> message_;
+    const std::string url_;
+    const bool allowOrigin_;
+    const bool headOnly_;
+    std::shared_ptr<Flow> flow_;
+    Phase phase_ = Phase::waiting;
+};
+
+}  // namespace vx

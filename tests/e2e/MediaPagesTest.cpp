@@ -1,0 +1,347 @@
+// The suite's pages and the video library over the loopback media server: a real controller with
+// the real video services, pages that import, play, seek, draw, cut and delete videos, and the
+// server's refusals to anyone but those pages.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BridgeFixture.h"
+#include "ToolRun.h"
+#include "VideoFiles.h"
+#include "content/LocalScheme.h"
+#include "content/SourceFiles.h"
+#include "core/Base64.h"
+#include "core/Files.h"
+#include "platform/gtk/GstClipExporter.h"
+#include "platform/gtk/GstVideoProbe.h"
+#include "platform/gtk/GtkVideoPlayer.h"
+#include "platform/gtk/SoupMediaServer.h"
+#include "services/VideoBridge.h"
+#include "services/VideoLibraryImport.h"
+#include "services/VideoStore.h"
+
+namespace vx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames and audio packets make a cut a little longer or shorter than asked.
+constexpr double kCutSlackSeconds = 0.15;
+
+struct RawAnswer {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+// One request over a plain socket, as any program on this machine could send it.
+RawAnswer rawRequest(int port, const std::string& request) {
+    RawAnswer answer;
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return answer;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{10, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string received;
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+        char buffer[65536];
+        for (ssize_t got; (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(socket);
+    const auto headEnd = received.find("\r\n\r\n");
+    if (received.rfind("HTTP/1.1 ", 0) != 0 || headEnd == std::string::npos) return answer;
+    answer.status = std::stoi(received.substr(9, 3));
+    answer.head = received.substr(0, headEnd);
+    answer.body = received.substr(headEnd + 4);
+    return answer;
+}
+
+class MediaPagesTest : public BridgeFixture {
+protected:
+    void prepareContext() override {
+        store = std::make_shared<VideoStore>(
+            VideoStore::Services{platform.mainQueue(), platform.backgroundQueue(), platform.clock(),
+                                 probe, exporter},
+            context->paths.dataRoot / "video" / "files", context->paths.tempDir);
+        context->videos = store;
+        context->videoImport = std::make_shared<VideoLibraryImport>(
+            *store, platform.backgroundQueue(), platform.mainQueue());
+        bridge = std::make_unique<VideoBridge>(*store, probe, player);
+        bridge->install(context->pageServices);
+        auto scheme = std::make_shared<LocalScheme>(
+            platform.mainQueue(), platform.backgroundQueue(), context->paths.www,
+            context->incomingDir(), context->videos, context->downloads, context->deck);
+        sources = std::make_shared<SourceFiles>(context->paths.dataRoot);
+        scheme->setStore(sources);
+        server = std::make_shared<SoupMediaServer>(platform.glibMainQueue(), scheme);
+        context->mediaServer = server;
+        base = server->base();
+        ASSERT_FALSE(base.empty());
+        // "http://127.0.0.1:<port>/<prefix>/"
+        const std::string rest = base.substr(std::string("http://127.0.0.1:").size());
+        port = std::stoi(rest);
+        prefix = rest.substr(rest.find('/') + 1);
+        prefix.pop_back();
+    }
+
+    void SetUp() override {
+        BridgeFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // A page of the video app: an import then stays on it.
+        open("video/media-test.html", "window.__vxMedia && window.__vxRunSteps");
+    }
+
+    fs::path makeVideoFile(const char* name, const VideoSpec& spec) {
+        const fs::path file = folder / name;
+        EXPECT_TRUE(makeVideo(file, spec)) << name;
+        return file;
+    }
+
+    // Brings a video in as a page hands files over, and gives its record once it is stored.
+    Json importThroughFiles(const fs::path& file) {
+        const Json entry{{"name", file.filename().string()},
+                         {"b64", base64::encode(readWholeFile(file).value_or(""))}};
+        const Json results = runSteps(Json::array(
+            {Json{{"call", {{"op", "files"}, {"act", "import"}, {"files", {entry}}}}}}));
+        EXPECT_EQ(results, Json::array({Json{{"value", 1}}}));
+        std::optional<Json> record;
+        EXPECT_TRUE(waitFor([&] { return (record = storedRecord(std::nullopt)).has_value(); }));
+        return record.value_or(Json::object());
+    }
+
+    // A record of the library's store other than the one of id `besides`.
+    std::optional<Json> storedRecord(const std::optional<std::string>& besides) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(storeFolder("video", "docs"), error)) {
+            auto record = parseJson(readWholeFile(entry.path()).value_or(""));
+            if (!record || !record->is_object() || !record->contains("id")) continue;
+            if (besides && (*record)["id"] == *besides) continue;
+            return record;
+        }
+        return std::nullopt;
+    }
+
+    Json call(const Json& body) {
+        const Json results = runSteps(Json::array({Json{{"call", body}}}));
+        return results.is_array() && !results.empty() ? results[0] : results;
+    }
+
+    Json pageRun(const std::string& script) {
+        auto started = evaluate(*controller->webView(),
+                                "window.__vxTestResult = undefined; " + script + "; true");
+        if (started.error) return Json{{"error", *started.error}};
+        return pageResult(*controller->webView()).value_or(Json{{"error", "no report"}});
+    }
+
+    // Plays the library video `id` in the page, set up `way`, seeking to `seekTo`.
+    Json playInPage(const std::string& id, const std::string& way, double seekTo) {
+        const Json options{{"url", "/__vx/video/" + id}, {"way", way}, {"seekTo", seekTo}};
+        return pageRun("__vxMedia.play(" + options.dump() + ")");
+    }
+
+    void expectPlays(const Json& record, const std::string& way, double seekTo) {
+        const Json played = playInPage(record["id"].get<std::string>(), way, seekTo);
+        SCOPED_TRACE(way + ": " + played.dump());
+        ASSERT_FALSE(played.contains("error"));
+        EXPECT_EQ(played["src"], base + "__vx/video/" + record["id"].get<std::string>());
+        EXPECT_EQ(played["crossOrigin"], "anonymous");
+        EXPECT_EQ(played["videoWidth"], record["w"]);
+        EXPECT_EQ(played["videoHeight"], record["h"]);
+        EXPECT_GT(played["played"].get<double>(), 0.29);
+        EXPECT_NEAR(played["seekedAt"].get<double>(), seekTo, 0.1);
+        EXPECT_GT(played["painted"].get<double>(), 0);
+    }
+
+    GstVideoProbe probe;
+    GstClipExporter exporter;
+    GtkVideoPlayer player;
+    std::shared_ptr<VideoStore> store;
+    std::unique_ptr<VideoBridge> bridge;
+    std::shared_ptr<SourceFiles> sources;
+    std::shared_ptr<SoupMediaServer> server;
+    std::string base;
+    std::string prefix;
+    int port = 0;
+};
+
+TEST_F(MediaPagesTest, AVideoImportedThroughFilesPlaysSeeksAndDrawsHoweverThePageSetsItUp) {
+    const Json record = importThroughFiles(makeVideoFile("ball.mp4", {}));
+    EXPECT_EQ(record["name"], "ball");
+    EXPECT_EQ(record["w"], 320);
+    EXPECT_EQ(record["h"], 240);
+    EXPECT_NEAR(record["duration"].get<double>(), 4, 0.1);
+    for (const char* way : {"markup", "property", "attribute", "source"}) {
+        expectPlays(record, way, 1.5);
+    }
+}
+
+TEST_F(MediaPagesTest, APortraitRecordingPlaysWithItsUprightSize) {
+    const Json record = importThroughFiles(makeVideoFile("phone.mp4", {.turned = true}));
+    EXPECT_EQ(record["w"], 240);
+    EXPECT_EQ(record["h"], 320);
+    expectPlays(record, "property", 1);
+}
+
+TEST_F(MediaPagesTest, AClipIsCutStoredAndPlaysThenGoesWithItsDelete) {
+    const Json source = importThroughFiles(makeVideoFile("long.mp4", {.seconds = 6}));
+    const std::string sourceId = source["id"].get<std::string>();
+    const Json made =
+        call({{"op", "video"}, {"act", "trim"}, {"id", sourceId}, {"start", 1.0}, {"end", 3.5}});
+    ASSERT_TRUE(made.contains("value")) << made.dump();
+    const Json clip = made["value"];
+    EXPECT_NE(clip["id"], source["id"]);
+    EXPECT_NEAR(clip["duration"].get<double>(), 2.5, kCutSlackSeconds);
+    EXPECT_EQ(clip["w"], 320);
+    EXPECT_EQ(clip["h"], 240);
+    EXPECT_NE(clip["name"].get<std::string>().find("long"), std::string::npos) << clip.dump();
+    expectPlays(clip, "property", 2);
+
+    const std::string clipId = clip["id"].get<std::string>();
+    const fs::path clipFile = store->fileURL(clipId).value_or(fs::path());
+    const Json deleted = call({{"op", "video"}, {"act", "delete"}, {"id", clipId}});
+    EXPECT_EQ(deleted, (Json{{"value", "ok"}}));
+    EXPECT_FALSE(fs::exists(clipFile));
+    const Json gone = pageRun("__vxMedia.read({url: '/__vx/video/" + clipId + "'})");
+    EXPECT_EQ(gone["status"], 404) << gone.dump();
+    // The source stays.
+    EXPECT_TRUE(store->fileURL(sourceId));
+}
+
+TEST_F(MediaPagesTest, LargeReadsOfThePagesGoToTheServerWhole) {
+    const Json record = importThroughFiles(makeVideoFile("ball.mp4", {.seconds = 2}));
+    const std::string id = record["id"].get<std::string>();
+    const std::int64_t size = record["size"].get<std::int64_t>();
+    // A source blob of a document, written where the store keeps it.
+    const std::string bytes(300000, 'x');
+    const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
+    fs::create_directories(blobs);
+    ASSERT_TRUE(writeFileAtomically(blobs / "big.json",
+                                    R"({"k":"big","b64":")" + base64::encode(bytes) + R"("})")
+                    .ok());
+    struct ReadCase {
+        const char* how;
+        std::string url;
+        std::string servedAt;
+        std::int64_t size;
+    };
+    const std::vector<ReadCase> cases{
+        {"fetch", "/__vx/video/" + id, base + "__vx/video/" + id, size},
+        {"xhr", "/__vx/video/" + id, base + "__vx/video/" + id, size},
+        {"fetch", "vxoffice://app/__vx/src?app=sheets&key=big",
+         base + "__vx/src?app=sheets&key=big", static_cast<std::int64_t>(bytes.size())},
+        // Anything else stays on the scheme.
+        {"fetch", "/test/sample.txt", "vxoffice://app/test/sample.txt",
+         static_cast<std::int64_t>(fs::file_size(context->paths.www / "test" / "sample.txt"))},
+    };
+    for (const ReadCase& c : cases) {
+        const Json read =
+            pageRun("__vxMedia.read(" + Json{{"url", c.url}, {"how", c.how}}.dump() + ")");
+        SCOPED_TRACE(std::string(c.how) + " " + c.url + ": " + read.dump());
+        EXPECT_EQ(read["status"], 200);
+        EXPECT_EQ(read["url"], c.servedAt);
+        EXPECT_EQ(read["size"], c.size);
+    }
+}
+
+TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) {
+    const Json record = importThroughFiles(makeVideoFile("ball.mp4", {.seconds = 1}));
+    const std::string id = record["id"].get<std::string>();
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    const auto request = [&](const std::string& method, const std::string& path,
+                             const std::string& hostField, const std::string& extra) {
+        // Sent from another thread: the server answers on this one's main loop.
+        auto answer = std::async(std::launch::async, rawRequest, port,
+                                 method + " " + path + " HTTP/1.1\r\nHost: " + hostField +
+                                     "\r\nConnection: close\r\n" + extra + "\r\n");
+        waitFor(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return answer.get();
+    };
+    const std::string video = "/" + prefix + "/__vx/video/" + id;
+    struct RefusalCase {
+        const char* name;
+        std::string method;
+        std::string path;
+        std::string host;
+        std::string extra;
+        int status;
+    };
+    const std::vector<RefusalCase> cases{
+        {"no prefix", "GET", "/__vx/video/" + id, host, "", 404},
+        {"another prefix", "GET", "/00000000000000000000000000000000/__vx/video/" + id, host, "",
+         404},
+        {"a page", "GET", "/" + prefix + "/index.html", host, "", 404},
+        {"localhost", "GET", video, "localhost:" + std::to_string(port), "", 403},
+        {"another site's name", "GET", video, "example.com", "", 403},
+        {"another site's page", "GET", video, host, "Origin: https://example.com\r\n", 403},
+        {"POST", "POST", video, host, "Content-Length: 0\r\n", 405},
+        {"OPTIONS", "OPTIONS", video, host, "Origin: vxoffice://app\r\n", 405},
+        // Turned away by the HTTP layer before any route is looked at.
+        {"an id with a climb", "GET", "/" + prefix + "/__vx/video/..%2Fx", host, "", 400},
+        {"an id with a slash", "GET", "/" + prefix + "/__vx/video/a%2Fb", host, "", 404},
+        {"an id too long", "GET", "/" + prefix + "/__vx/video/" + std::string(80, 'a'), host, "",
+         404},
+        {"an id not stored", "GET", "/" + prefix + "/__vx/video/v0", host, "", 404},
+    };
+    for (const RefusalCase& c : cases) {
+        const RawAnswer answer = request(c.method, c.path, c.host, c.extra);
+        EXPECT_EQ(answer.status, c.status) << c.name << "\n" << answer.head;
+        EXPECT_EQ(answer.head.find("Access-Control-Allow-Origin"), std::string::npos) << c.name;
+    }
+
+    // Admitted: a part of the file, readable by the suite's pages only when they ask for it.
+    const std::string fileBytes = readWholeFile(store->fileURL(id).value()).value();
+    const RawAnswer ranged =
+        request("GET", video, host, "Origin: vxoffice://app\r\nRange: bytes=10-19\r\n");
+    EXPECT_EQ(ranged.status, 206) << ranged.head;
+    EXPECT_TRUE(ranged.body == fileBytes.substr(10, 10));
+    EXPECT_NE(ranged.head.find("Access-Control-Allow-Origin: vxoffice://app\r\n"),
+              std::string::npos)
+        << ranged.head;
+    const RawAnswer plain = request("GET", video, host, "");
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_TRUE(plain.body == fileBytes) << plain.body.size() << " bytes";
+    EXPECT_EQ(plain.head.find("Access-Control-Allow-Origin"), std::string::npos);
+    const RawAnswer head = request("HEAD", video, host, "");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.empty());
+    EXPECT_NE(head.head.find("Content-Length: " + std::to_string(fileBytes.size())),
+              std::string::npos)
+        << head.head;
+}
+
+TEST_F(MediaPagesTest, PlayShowsThePlayerWithAPortraitRecordingUpright) {
+    const Json record =
+        importThroughFiles(makeVideoFile("phone.mp4", {.seconds = 4, .turned = true}));
+    const Json played = call({{"op", "video"}, {"act", "play"}, {"id", record["id"]}, {"at", 1.0}});
+    EXPECT_EQ(played, (Json{{"value", "ok"}}));
+    EXPECT_TRUE(controller->isPresenting());
+    // While it is up, an import through the chooser is refused as busy.
+    const Json busy = call({{"op", "video"}, {"act", "import"}});
+    EXPECT_EQ(busy, (Json{{"error", "Busy"}}));
+    pause(3);
+    fs::create_directories(outputDir());
+    const fs::path shot = outputDir() / "media-pages-player-portrait.png";
+    EXPECT_TRUE(runTool({"import", "-window", "root", shot.string()}).has_value());
+    const Json missing = call({{"op", "video"}, {"act", "play"}, {"id", "../x"}});
+    EXPECT_EQ(missing, (Json{{"error", "The video is missing"}}));
+}
+
+}  // namespace
+}  // namespace vx::e2e

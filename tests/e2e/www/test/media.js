@@ -1,0 +1,97 @@
+// Plays library videos the way the suite's pages do, and reports what the engine made of them:
+//   __vxMedia.play({url, way, seekTo})  -> {src, crossOrigin, videoWidth, videoHeight,
+//                                            played, seekedAt, duration, painted} or {error}
+//   __vxMedia.read({url, how})          -> {status, size, url, allowOrigin} or {error}
+// `way` is how the page sets the source: "markup", "property", "attribute" or "source".
+(() => {
+  const withTimeout = (promise, seconds, what) =>
+    Promise.race([
+      promise,
+      new Promise((_, reject) => setTimeout(() => reject(new Error(what + ' timed out')), seconds * 1000)),
+    ]);
+  const once = (target, name) =>
+    new Promise((resolve, reject) => {
+      target.addEventListener(name, resolve, { once: true });
+      target.addEventListener('error', () => reject(new Error('media error ' + (target.error && target.error.code))), { once: true });
+    });
+
+  function place(url, way) {
+    const stage = document.getElementById('stage');
+    stage.textContent = '';
+    if (way === 'markup') {
+      stage.innerHTML = '<video muted playsinline src="' + url + '"></video>';
+      return stage.firstChild;
+    }
+    const video = document.createElement('video');
+    video.muted = true;
+    if (way === 'property') video.src = url;
+    if (way === 'attribute') video.setAttribute('src', url);
+    if (way === 'source') {
+      const source = document.createElement('source');
+      source.src = url;
+      video.append(source);
+    }
+    stage.append(video);
+    return video;
+  }
+
+  async function play({ url, way, seekTo }) {
+    const video = place(url, way);
+    if (video.readyState < 1) await withTimeout(once(video, 'loadedmetadata'), 30, 'metadata');
+    await video.play();
+    const started = performance.now();
+    while (video.currentTime < 0.3 && performance.now() - started < 20000) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    const played = video.currentTime;
+    video.pause();
+    video.currentTime = seekTo;
+    await withTimeout(once(video, 'seeked'), 20, 'seek');
+    const canvas = document.getElementById('frame');
+    const context = canvas.getContext('2d');
+    context.drawImage(video, 0, 0, canvas.width, canvas.height);
+    let painted = 0;
+    // Throws when the frame tainted the canvas.
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let at = 0; at < pixels.length; at += 4) painted += pixels[at] + pixels[at + 1] + pixels[at + 2];
+    return {
+      src: video.currentSrc,
+      crossOrigin: video.crossOrigin,
+      videoWidth: video.videoWidth,
+      videoHeight: video.videoHeight,
+      duration: video.duration,
+      played,
+      seekedAt: video.currentTime,
+      painted,
+    };
+  }
+
+  function read({ url, how }) {
+    if (how === 'xhr') {
+      return new Promise((resolve) => {
+        const request = new XMLHttpRequest();
+        request.open('GET', url);
+        request.responseType = 'arraybuffer';
+        request.onload = () =>
+          resolve({ status: request.status, size: request.response.byteLength, url: request.responseURL });
+        request.onerror = () => resolve({ error: 'xhr failed' });
+        request.send();
+      });
+    }
+    return fetch(url).then(
+      async (response) => ({
+        status: response.status,
+        size: (await response.arrayBuffer()).byteLength,
+        url: response.url,
+      }),
+      (error) => ({ error: String(error) }),
+    );
+  }
+
+  const report = (promise) =>
+    promise.then(__vxTest.done, (error) => __vxTest.done({ error: String(error) }));
+  window.__vxMedia = {
+    play: (options) => report(play(options)),
+    read: (options) => report(read(options)),
+  };
+})();
