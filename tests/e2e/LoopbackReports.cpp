@@ -123,7 +123,7 @@ void LoopbackReports::answer(int connection) {
             const auto html = page(path);
             const auto answer =
                 "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                "Cache-Control: no-store\r\nContent-Length: " +
+                "Cache-Control: no-store\r\nAccess-Control-Allow-Origin: *\r\nContent-Length: " +
                 std::to_string(html.size()) + "\r\nConnection: close\r\n\r\n" + html;
             ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
             return;

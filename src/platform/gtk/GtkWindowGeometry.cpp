@@ -95,6 +95,36 @@ std::vector<Rect> visibleFramesOf(GdkDisplay* display) {
     return frames;
 }
 
+std::vector<Rect> monitorBoundsOf(GdkDisplay* display) {
+    std::vector<Rect> bounds;
+    if (!display) return bounds;
+    GListModel* monitors = gdk_display_get_monitors(display);
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        auto monitor =
+            GObjectPtr<GdkMonitor>::adopt(GDK_MONITOR(g_list_model_get_item(monitors, i)));
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor.get(), &area);
+        bounds.push_back(rectOf(area));
+    }
+    return bounds;
+}
+
+bool fullscreenOnMonitor(GtkWindow* window, const Rect& wanted) {
+    if (!window) return false;
+    GListModel* monitors = gdk_display_get_monitors(gtk_widget_get_display(GTK_WIDGET(window)));
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        auto monitor =
+            GObjectPtr<GdkMonitor>::adopt(GDK_MONITOR(g_list_model_get_item(monitors, i)));
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor.get(), &area);
+        if (rectOf(area) == wanted) {
+            gtk_window_fullscreen_on_monitor(window, monitor.get());
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<Rect> frameOf(GtkWindow* window) {
     auto screen = screenOf(window);
     if (!screen) return std::nullopt;
