@@ -2,8 +2,6 @@
 // test display (one monitor) the audience window opens there; on a desktop of two dummy outputs
 // that the test starts itself, it goes full screen on the second output. The two-output case
 // owns a display of its own and runs alone (see CMakeLists.txt).
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -28,6 +26,10 @@
 #include "core/Json.h"
 #include "core/PrivateTempDir.h"
 
+// Last: Xlib's macros (None, Bool) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 extern char** environ;
 
 namespace vx::e2e {
@@ -36,7 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kStepSeconds = 60;
-const fs::path kXorgConfig = fs::path(VX_SOURCE_DIR) / "tests" / "e2e" / "presenter" / "xorg.conf";
+// Beside this file.
+const fs::path kXorgConfig = fs::path(__FILE__).parent_path() / "presenter" / "xorg.conf";
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -71,15 +74,28 @@ public:
         fs::remove_all(folder_, ignored);
     }
 
+    // The server itself rather than the wrapper on PATH, which lets only console users start it.
+    static std::string serverProgram() {
+        const fs::path server = "/usr/lib/xorg/Xorg";
+        return fs::exists(server) ? server.string() : "Xorg";
+    }
+    static bool installed() { return fs::exists(serverProgram()) || toolInstalled("Xorg"); }
+
     bool ready() const { return ready_; }
     std::string log() const { return (folder_ / "xorg.log").string(); }
 
 private:
     // Xorg run by a user takes its configuration by a path relative to where it starts.
     pid_t startServer() {
-        const std::vector<std::string> words{
-            "Xorg", display_,   "-config", kXorgConfig.filename().string(), "-noreset", "-nolisten",
-            "tcp",  "-logfile", log()};
+        const std::vector<std::string> words{serverProgram(),
+                                             display_,
+                                             "-config",
+                                             kXorgConfig.filename().string(),
+                                             "-noreset",
+                                             "-nolisten",
+                                             "tcp",
+                                             "-logfile",
+                                             log()};
         std::vector<char*> argv;
         for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
@@ -92,7 +108,8 @@ private:
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         pid_t pid = -1;
-        if (posix_spawnp(&pid, "Xorg", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        if (posix_spawnp(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
@@ -197,7 +214,7 @@ protected:
         return text + sandbox_->output();
     }
     std::optional<unsigned long> audienceWindow() const {
-        for (auto window : pageWindowsOf(sandbox_->pid())) {
+        for (auto window : shownWindowsOf(sandbox_->pid())) {
             if (windowTitle(window) == "Audience") return window;
         }
         return std::nullopt;
@@ -278,7 +295,7 @@ TEST_F(ProgramPresenterTest, OneDisplayOpensTheAudienceWindowThereAndAnswersNone
 }
 
 TEST_F(ProgramPresenterTest, TwoOutputsPutTheAudienceFullScreenOnTheSecond) {
-    if (!toolInstalled("Xorg") || !toolInstalled("xrandr") || !toolInstalled("import")) {
+    if (!TwoOutputDesktop::installed() || !toolInstalled("xrandr") || !toolInstalled("import")) {
         GTEST_SKIP() << "Xorg, xrandr or import is not installed";
     }
     TwoOutputDesktop desktop;
