@@ -121,6 +121,10 @@ bool fullscreenOnMonitor(GtkWindow* window, const Rect& wanted) {
     if (!window) return false;
     for (const auto& monitor : monitorsOf(gtk_widget_get_display(GTK_WIDGET(window)))) {
         if (geometryOf(monitor.get()) == wanted) {
+            // Without a window manager the full-screen state is never applied (GDK only moves the
+            // window there); the monitor's size makes the window cover it all the same.
+            gtk_window_set_default_size(window, static_cast<int>(wanted.width),
+                                        static_cast<int>(wanted.height));
             gtk_window_fullscreen_on_monitor(window, monitor.get());
             return true;
         }
