@@ -233,10 +233,12 @@ TEST_F(PresenterTest, CallsBeforeTheWindowConnectsOpenAtMostOneAndStopStillClose
         SCOPED_TRACE(test.name);
         for (const char* cmd : test.cmds) {
             auto capture = std::make_shared<ReplyCapture>();
-            context_.pageServices.audience(BridgeCall{"audience",
-                                                      {{"op", "audience"}, {"cmd", cmd}, {"deck", "{}"}},
-                                                      ReplyCapture::into(capture), *page_,
-                                                      OfficeApp::slides});
+            context_.pageServices.audience(
+                BridgeCall{"audience",
+                           {{"op", "audience"}, {"cmd", cmd}, {"deck", "{}"}},
+                           ReplyCapture::into(capture),
+                           *page_,
+                           OfficeApp::slides});
             EXPECT_EQ(capture->answers, 1);
         }
         platform_.queue().drain();
