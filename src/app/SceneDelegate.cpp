@@ -178,9 +178,13 @@ void SceneDelegate::showAudience(Scene& scene) {
     presenter.showAudience(scene);
     window.present();
     if (auto frame = presenter.externalScreenFrame()) {
-        scenes_.context().platform.mainQueue().postAfter(
-            kAudienceFrameDelaySeconds,
-            [held = scene_.lock(), frame = *frame] { requestSystemFrame(frame, *held); });
+        scenes_.context().platform.mainQueue().postAfter(kAudienceFrameDelaySeconds,
+                                                         [held = scene_.lock(), frame = *frame] {
+                                                             // The desktop places windows itself:
+                                                             // full screen is how one reaches a
+                                                             // monitor.
+                                                             held->window().fullscreenOn(frame);
+                                                         });
     }
 }
 

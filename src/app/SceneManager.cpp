@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
+#include "app/AudiencePresenter.h"
 #include "app/ExternalDisplaySceneDelegate.h"
 #include "app/RestorationStore.h"
 #include "app/SceneDelegate.h"
@@ -25,10 +26,12 @@ SceneManager::SceneManager(AppContext& context, RestorationStore& restoration,
       presenter_(presenter),
       self_(std::make_shared<SceneManager*>(this)) {
     context_.windows = this;
+    presenter_.attach(this);
 }
 
 SceneManager::~SceneManager() {
     if (context_.windows == this) context_.windows = nullptr;
+    presenter_.attach(nullptr);
     // The windows go before the manager their callbacks point at.
     for (auto& entry : entries_) {
         entry.scene->window().setOnClosed(nullptr);
@@ -200,7 +203,7 @@ SceneManager::Entry* SceneManager::entryOf(const Scene& scene) {
 std::shared_ptr<WindowSceneDelegate> SceneManager::makeDelegate(
     SceneConfiguration::DelegateClass kind) {
     if (kind == SceneConfiguration::DelegateClass::externalDisplaySceneDelegate) {
-        return std::make_shared<ExternalDisplaySceneDelegate>();
+        return std::make_shared<ExternalDisplaySceneDelegate>(presenter_);
     }
     return std::make_shared<SceneDelegate>(*this);
 }

@@ -31,6 +31,7 @@
 #include "platform/gtk/SoupMediaServer.h"
 #include "platform/speech/EspeakSynthesizer.h"
 #include "platform/speech/PulseSpeechRecognizer.h"
+#include "services/Audience.h"
 #include "services/ExportService.h"
 #include "services/OrbBridge.h"
 #include "services/PrintService.h"
@@ -64,9 +65,10 @@ gboolean quitOnSignal(gpointer data) {
 }
 
 // Runs the windows until the program quits; they are all gone when this returns.
-int runWindows(vx::GtkPlatform& platform, vx::AppContext& context, int argc, char** argv) {
+int runWindows(vx::GtkPlatform& platform, vx::AppContext& context, vx::Audience& audience, int argc,
+               char** argv) {
     vx::RestorationStore restoration(context.paths.stateDir);
-    vx::AudiencePresenter presenter;
+    vx::AudiencePresenter presenter(audience);
     vx::SceneManager scenes(context, restoration, presenter);
     vx::GtkMenuBar menuBar(platform);
     vx::AppDelegate app(context, scenes, menuBar);
@@ -155,7 +157,11 @@ int main(int argc, char** argv) {
     vx::VideoBridge videoBridge(*videos, videoProbe, videoPlayer);
     videoBridge.install(context.pageServices);
     vx::addUpdateCheck(context.pageServices, platform.httpClient());
-    int status = runWindows(platform, context, argc, argv);
+    // The presentation, for the process: the deck route and every audience screen read it.
+    auto audience = std::make_shared<vx::Audience>(context);
+    context.deck = audience;
+    audience->install(context.pageServices);
+    int status = runWindows(platform, context, *audience, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets
     // to keep its work safe.
     context.outstandingWork.waitUntilDone(vx::SceneDelegate::kCloseWaitSeconds);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/MainQueue.h"
@@ -32,6 +33,9 @@ public:
 
     virtual std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) = 0;
     virtual std::unique_ptr<Window> makeWindow() = 0;
+    // The geometry of every monitor of the desktop (window coordinates, see Screen::bounds), in
+    // the desktop's order: the primary monitor first.
+    virtual std::vector<Rect> monitors() = 0;
     // The in-app browser's screen; `delegate` must outlive it.
     virtual std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
                                                          BrowserViewDelegate& delegate) = 0;

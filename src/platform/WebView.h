@@ -123,6 +123,8 @@ struct WebViewConfiguration {
     bool scriptsCanOpenWindows = false;
     bool inspectable = true;
     bool mediaPlaybackNeedsUserGesture = false;
+    // Black behind the page instead of the engine's white, before and while it draws.
+    bool blackBackground = false;
     // Off for pages whose full screen a script of ours handles inside the window.
     bool fullscreenAllowed = true;
     // Takes the place of the version tail that ends the engine's user agent; empty keeps the

@@ -46,6 +46,9 @@ public:
     virtual std::optional<Rect> frame() const = 0;
     // Asks the desktop for this frame; where it places windows itself, the nearest it allows.
     virtual void setFrame(Rect frame) = 0;
+    // Shows the window full screen on the monitor whose geometry is `monitor` (one of
+    // Platform::monitors); a monitor that is not there changes nothing.
+    virtual void fullscreenOn(Rect monitor) = 0;
     // The screen the window is on (before it shows: the first screen); none without one.
     virtual std::optional<Screen> screen() const = 0;
     // The layer the window's floating panels live in; none where the window has none.

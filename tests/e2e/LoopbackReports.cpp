@@ -43,6 +43,7 @@ void LoopbackReports::answer(SoupServerMessage* message, const std::string& path
         }
         if (page) {
             LoopbackServer::header(message, "Cache-Control", "no-store");
+            LoopbackServer::header(message, "Access-Control-Allow-Origin", "*");
             LoopbackServer::answer(message, 200, "text/html; charset=utf-8", page(target));
             return;
         }

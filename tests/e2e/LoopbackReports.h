@@ -23,8 +23,8 @@ public:
     std::vector<std::string> bodies() const;
     // The paths (with their queries) of the GET requests received so far, in arrival order.
     std::vector<std::string> gets() const;
-    // From now on a GET is answered 200 with the HTML this gives for its path. Set before any
-    // page asks.
+    // From now on a GET is answered 200 with the HTML this gives for its path, readable by any
+    // origin. Set before any page asks.
     void servePages(std::function<std::string(const std::string& path)> page);
 
 private:

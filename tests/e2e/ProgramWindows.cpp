@@ -24,6 +24,11 @@ Display* openTestDisplay() {
 }
 
 std::vector<unsigned long> pageWindowsOf(pid_t pid) {
+    // Menus and other popups are hidden or small.
+    return shownWindowsOf(pid, 720, 560);
+}
+
+std::vector<unsigned long> shownWindowsOf(pid_t pid, int minimumWidth, int minimumHeight) {
     std::vector<unsigned long> windows;
     Display* display = openTestDisplay();
     if (!display) return windows;
@@ -35,10 +40,9 @@ std::vector<unsigned long> pageWindowsOf(pid_t pid) {
     XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        // Menus and other popups are hidden or small.
         if (!XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable || attributes.width < 720 ||
-            attributes.height < 560) {
+            attributes.map_state != IsViewable || attributes.width < minimumWidth ||
+            attributes.height < minimumHeight) {
             continue;
         }
         Atom type = 0;

@@ -18,6 +18,8 @@ _XDisplay* openTestDisplay();
 // The page windows a process shows on the X display (other tests may show windows of their own on
 // the same display), by X window id, bottom first. Menus and other popups are left out.
 std::vector<unsigned long> pageWindowsOf(pid_t pid);
+// The shown top-level windows of a process at least this large, by X window id, bottom first.
+std::vector<unsigned long> shownWindowsOf(pid_t pid, int minimumWidth = 0, int minimumHeight = 0);
 
 // The window's title; none when it has none or is gone.
 std::optional<std::string> windowTitle(unsigned long window);

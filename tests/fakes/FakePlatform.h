@@ -33,6 +33,9 @@ public:
     // The owner gets a handle; the fake behind it stays in webViews() / windows().
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
     std::unique_ptr<Window> makeWindow() override;
+    // The monitors set by the test; one by default.
+    std::vector<Rect> monitors() override { return monitors_; }
+    void setMonitors(std::vector<Rect> monitors) { monitors_ = std::move(monitors); }
     std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
                                                  BrowserViewDelegate& delegate) override;
     // Records the address; nothing is opened.
@@ -87,6 +90,7 @@ private:
     std::vector<const Window*> windowHandles_;
     std::vector<std::string> openedURIs_;
     std::vector<FakeBrowserView*> browserViews_;
+    std::vector<Rect> monitors_{Rect{0, 0, 1600, 1000}};
     FakeDialogs dialogs_;
     FakeFilePicker filePicker_;
     FakePasteboard pasteboard_;

@@ -35,4 +35,9 @@ void FakeWindow::setFrame(Rect frame) {
     frame_ = frame;
 }
 
+void FakeWindow::fullscreenOn(Rect monitor) {
+    fullscreenRequests_.push_back(monitor);
+    frame_ = monitor;
+}
+
 }  // namespace vx::test

@@ -31,6 +31,8 @@ public:
     std::optional<Rect> frame() const override { return frame_; }
     // Takes the frame as asked, as a desktop that places windows freely would.
     void setFrame(Rect frame) override;
+    // Takes the monitor's geometry as its frame, as full screen there would.
+    void fullscreenOn(Rect monitor) override;
     std::optional<Screen> screen() const override { return screen_; }
     FloatingLayer* floatingLayer() override { return floatingLayer_; }
     void showBrowser(BrowserView* browser) override { browser_ = browser; }
@@ -52,6 +54,8 @@ public:
     void setFloatingLayer(FloatingLayer* layer) { floatingLayer_ = layer; }
     // Every frame asked for, in order.
     const std::vector<Rect>& frameRequests() const { return frameRequests_; }
+    // Every monitor the window was asked to fill, in order.
+    const std::vector<Rect>& fullscreenRequests() const { return fullscreenRequests_; }
 
     // The owner has let go of the window.
     // Its callbacks go with it, as a real window's signal handlers would.
@@ -73,6 +77,7 @@ private:
     std::optional<Rect> frame_;
     std::optional<Screen> screen_;
     std::vector<Rect> frameRequests_;
+    std::vector<Rect> fullscreenRequests_;
     FloatingLayer* floatingLayer_ = nullptr;
     BrowserView* browser_ = nullptr;
 };

@@ -188,6 +188,11 @@ void GtkDesktopWindow::setFrame(Rect frame) {
     if (!closed_) requestFrame(window_, frame);
 }
 
+void GtkDesktopWindow::fullscreenOn(Rect monitor) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    if (!closed_) fullscreenOnMonitor(window_, monitor);
+}
+
 std::optional<Screen> GtkDesktopWindow::screen() const {
     VX_MAIN_THREAD_ONLY(queue_);
     return closed_ ? std::nullopt : screenOf(window_);

@@ -42,6 +42,7 @@ public:
     // See GtkWindowGeometry: GTK places windows through the window manager.
     std::optional<Rect> frame() const override;
     void setFrame(Rect frame) override;
+    void fullscreenOn(Rect monitor) override;
     std::optional<Screen> screen() const override;
     // Takes a GtkBrowserView; other browser screens cannot be shown in a GTK window.
     void showBrowser(BrowserView* browser) override;

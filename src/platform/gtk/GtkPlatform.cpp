@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "core/ThreadCheck.h"
 #include "core/Url.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkBrowserView.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 #include "platform/gtk/GtkWebView.h"
+#include "platform/gtk/GtkWindowGeometry.h"
 
 namespace vx {
 
@@ -69,6 +71,11 @@ std::unique_ptr<BrowserView> GtkPlatform::makeBrowserView(BrowserViewConfigurati
 
 std::unique_ptr<Window> GtkPlatform::makeWindow() {
     return std::make_unique<GtkDesktopWindow>(application_.get(), mainQueue_);
+}
+
+std::vector<Rect> GtkPlatform::monitors() {
+    VX_MAIN_THREAD_ONLY(mainQueue_);
+    return monitorBoundsOf(gdk_display_get_default());
 }
 
 void GtkPlatform::openURI(const std::string& uri) {

@@ -290,6 +290,10 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
                                                 content_.get(), "settings", settings, nullptr));
     view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
     if (configuration_.zoom != 1) webkit_web_view_set_zoom_level(view_.get(), configuration_.zoom);
+    if (configuration_.blackBackground) {
+        const GdkRGBA black{0, 0, 0, 1};
+        webkit_web_view_set_background_color(view_.get(), &black);
+    }
 
     if (configuration_.schemeHandler) {
         scheme_registration::attach(view_.get(), configuration_.schemeHandler, queue_);

@@ -6,6 +6,7 @@
 #endif
 
 #include <cmath>
+#include <vector>
 
 #include "platform/gtk/GObjectPtr.h"
 
@@ -19,6 +20,23 @@ constexpr double kTolerance = 2;
 Rect rectOf(const GdkRectangle& area) {
     return Rect{static_cast<double>(area.x), static_cast<double>(area.y),
                 static_cast<double>(area.width), static_cast<double>(area.height)};
+}
+
+Rect geometryOf(GdkMonitor* monitor) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return rectOf(area);
+}
+
+// The display's monitors, in its order.
+std::vector<GObjectPtr<GdkMonitor>> monitorsOf(GdkDisplay* display) {
+    std::vector<GObjectPtr<GdkMonitor>> all;
+    GListModel* monitors = gdk_display_get_monitors(display);
+    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
+        all.push_back(
+            GObjectPtr<GdkMonitor>::adopt(GDK_MONITOR(g_list_model_get_item(monitors, i))));
+    }
+    return all;
 }
 
 GObjectPtr<GdkMonitor> firstMonitor(GdkDisplay* display) {
@@ -84,15 +102,34 @@ std::vector<Rect> visibleFramesOf(GdkDisplay* display) {
     std::vector<Rect> frames;
     if (!display) return frames;
     auto first = firstMonitor(display);
-    GListModel* monitors = gdk_display_get_monitors(display);
-    for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
-        auto monitor =
-            GObjectPtr<GdkMonitor>::adopt(GDK_MONITOR(g_list_model_get_item(monitors, i)));
+    for (const auto& monitor : monitorsOf(display)) {
         if (auto screen = screenOfMonitor(monitor.get(), first.get())) {
             frames.push_back(screen->visibleFrame);
         }
     }
     return frames;
+}
+
+std::vector<Rect> monitorBoundsOf(GdkDisplay* display) {
+    std::vector<Rect> bounds;
+    if (!display) return bounds;
+    for (const auto& monitor : monitorsOf(display)) bounds.push_back(geometryOf(monitor.get()));
+    return bounds;
+}
+
+bool fullscreenOnMonitor(GtkWindow* window, const Rect& wanted) {
+    if (!window) return false;
+    for (const auto& monitor : monitorsOf(gtk_widget_get_display(GTK_WIDGET(window)))) {
+        if (geometryOf(monitor.get()) == wanted) {
+            // Without a window manager the full-screen state is never applied (GDK only moves the
+            // window there); the monitor's size makes the window cover it all the same.
+            gtk_window_set_default_size(window, static_cast<int>(wanted.width),
+                                        static_cast<int>(wanted.height));
+            gtk_window_fullscreen_on_monitor(window, monitor.get());
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<Rect> frameOf(GtkWindow* window) {

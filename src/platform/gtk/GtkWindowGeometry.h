@@ -27,6 +27,12 @@ std::optional<Screen> firstScreenOf(GdkDisplay* display);
 // first monitor.
 std::vector<Rect> visibleFramesOf(GdkDisplay* display);
 
+// The geometry of every monitor of `display`, in bounds coordinates, in the display's order.
+std::vector<Rect> monitorBoundsOf(GdkDisplay* display);
+
+// Full screen on the monitor of `display` whose geometry is `monitor`; false when none is.
+bool fullscreenOnMonitor(GtkWindow* window, const Rect& monitor);
+
 // The window's size, placed at its monitor's origin: the position is the window manager's.
 std::optional<Rect> frameOf(GtkWindow* window);
 

@@ -112,8 +112,8 @@ TEST_F(AppFixture, AnAudienceActivityMakesTheAudienceWindow) {
               SceneDelegate::kAudienceActivityType);
 
     platform_.queue().advance(0.2);
-    ASSERT_EQ(window.frameRequests().size(), 1u);
-    EXPECT_EQ(window.frameRequests()[0], (Rect{1920, 0, 1280, 720}));
+    ASSERT_EQ(window.fullscreenRequests().size(), 1u);
+    EXPECT_EQ(window.fullscreenRequests()[0], (Rect{1920, 0, 1280, 720}));
 
     window.close();
     platform_.queue().drain();
