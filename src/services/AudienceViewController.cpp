@@ -28,7 +28,9 @@ void AudienceViewController::loadView() {
     if (webView_) return;
     WebViewConfiguration configuration;
     configuration.schemeHandler = scheme_;
-    // MEDIA MAPPING SCRIPT: add the page-world media mapping script here once it exists.
+    if (auto mapping = context_.mediaMappingUserScript()) {
+        configuration.userScripts.push_back(std::move(*mapping));
+    }
     configuration.delegate = this;
     configuration.inlineMediaPlayback = true;
     configuration.mediaPlaybackNeedsUserGesture = false;

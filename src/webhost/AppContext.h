@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "content/ContentSources.h"
@@ -12,6 +14,7 @@
 #include "core/Settings.h"
 #include "platform/MediaServer.h"
 #include "platform/Platform.h"
+#include "shared/MediaMappingScript.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/ControllerRegistry.h"
 #include "webhost/DownloadCenter.h"
@@ -39,6 +42,15 @@ struct AppContext {
     // The loopback server of the large routes, for pages' media and big fetches; none: the pages
     // read everything over the scheme.
     std::shared_ptr<const MediaServer> mediaServer;
+    // The page script that sends a page's media and large fetches to that server, for every view
+    // that shows the suite's pages; none without a server.
+    std::optional<UserScript> mediaMappingUserScript() const {
+        if (!mediaServer) return std::nullopt;
+        std::string mapping = mediaMappingScript(mediaServer->base());
+        if (mapping.empty()) return std::nullopt;
+        return UserScript{std::move(mapping), InjectionTime::documentStart, InjectedFrames::all,
+                          {}};
+    }
 
     // Files opened from outside that wait for their app's page to fetch them: one record each
     // ({name, url, size, mime}), in file order, shared by every window. Main thread only.

@@ -9,7 +9,6 @@
 #include "core/PercentEncoding.h"
 #include "core/ScriptCall.h"
 #include "core/ThreadCheck.h"
-#include "shared/MediaMappingScript.h"
 #include "shared/PageFullscreenScript.h"
 #include "webhost/AppContext.h"
 #include "webhost/PageBridge.h"
@@ -78,12 +77,8 @@ void WebViewController::loadView() {
         // No "vxFullscreen" handler here: the script's messages reach nothing, by design.
         UserScript{pageFullscreenScript(), InjectionTime::documentStart, InjectedFrames::all, {}},
     };
-    if (context_.mediaServer) {
-        std::string mapping = mediaMappingScript(context_.mediaServer->base());
-        if (!mapping.empty()) {
-            configuration.userScripts.push_back(UserScript{
-                std::move(mapping), InjectionTime::documentStart, InjectedFrames::all, {}});
-        }
+    if (auto mapping = context_.mediaMappingUserScript()) {
+        configuration.userScripts.push_back(std::move(*mapping));
     }
     configuration.delegate = this;
     configuration.inlineMediaPlayback = true;
