@@ -282,11 +282,16 @@ TEST_F(PlayerLinkTest, FocusLeavingAndComingBackIsSentButMovingBetweenOurWindows
     ASSERT_TRUE(waitFor([&] { return other.window->isActive(); }, 10));
     pause(0.5);
     EXPECT_EQ(logged().size(), 2u);
-    // The focus leaves the program for the desktop, then comes back.
+    // The focus goes to another program's window, then comes back.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_TRUE(display);
-    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XFlush(display);
+    const ::Window stranger =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 200, 0, 0, 0);
+    XMapRaised(display, stranger);
+    XSync(display, False);
+    pause(0.3);
+    XSetInputFocus(display, stranger, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
     ASSERT_TRUE(waitForLines(3));
     EXPECT_EQ(logged()[2].command, (Json{{"cmd", "active"}, {"on", false}}));
     XCloseDisplay(display);
