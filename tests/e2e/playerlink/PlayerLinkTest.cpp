@@ -124,6 +124,11 @@ TEST_F(PlayerLinkTest, PanelRequestStartsThePlayerActiveFirstThenTheCommandWithT
     EXPECT_EQ(frame->width, 900);
     EXPECT_EQ(frame->height, 700);
     EXPECT_EQ(command["hostFrame"], Json::array({frame->x, frame->y, frame->width, frame->height}));
+    // The same frame as the X server has the window, turned to y up on the 1600 x 1000 screen.
+    const auto x = findXWindow(kWindowTitle);
+    ASSERT_TRUE(x);
+    EXPECT_NEAR(frame->x, x->rootFrame.x, 1);
+    EXPECT_NEAR(frame->y, 1000 - x->rootFrame.maxY(), 1);
     // The player took it: no panel of the window's own.
     EXPECT_FALSE(router_->panel(*controller, PanelKind::watch));
 }
