@@ -97,6 +97,10 @@ struct PipeChildProcess::Link {
             if (fds[0].revents) {
                 const ssize_t count = ::read(link->output.get(), chunk, sizeof chunk);
                 if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                // Posted under the lock, so that once the owner has gone (it sets `closing` under
+                // the lock) nothing reaches the queue any more, which may go next.
+                std::lock_guard lock(link->mutex);
+                if (link->closing) return;
                 if (count <= 0) {
                     link->queue.post([link] {
                         if (link->events.ended && !link->isClosing()) link->events.ended();

@@ -30,9 +30,9 @@ public:
     bool isRunning() const override;
     bool write(std::string_view bytes) override;
 
+private:
     struct Link;
 
-private:
     PipeChildProcess(pid_t pid, std::shared_ptr<Link> link);
 
     const pid_t pid_;
