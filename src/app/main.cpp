@@ -20,8 +20,10 @@
 #include "core/Paths.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
+#include "platform/PipeChildProcess.h"
 #include "platform/gtk/GstClipExporter.h"
 #include "platform/gtk/GstVideoProbe.h"
+#include "platform/gtk/GtkAppActivity.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPanelView.h"
 #include "platform/gtk/GtkPdfEngine.h"
@@ -43,6 +45,7 @@
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 #include "workspace/PanelRouter.h"
+#include "workspace/PlayerHelper.h"
 
 namespace {
 
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
     // Made first so it goes last, after everything that might still write into it.
     vx::PrivateTempDir tempDir("vxoffice-");
     vx::GtkPlatform platform;
+    vx::GtkAppActivity activity;
     vx::Paths paths = vx::Paths::forThisUser(tempDir.path());
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
@@ -125,8 +129,13 @@ int main(int argc, char** argv) {
             return platform.makeWebView(std::move(configuration));
         },
         {}};
-    context.panels = std::make_shared<vx::PanelRouter>(
-        platform, settings, std::make_shared<vx::NoPlayerLink>(), std::move(panelParts));
+    context.player = std::make_shared<vx::PlayerHelper>(
+        context, activity, paths.player,
+        [&platform](const std::filesystem::path& program, vx::ChildProcess::Events events) {
+            return vx::PipeChildProcess::start(platform.mainQueue(), program, std::move(events));
+        });
+    context.panels = std::make_shared<vx::PanelRouter>(platform, settings, context.player,
+                                                       std::move(panelParts));
     // The recognizer outlives every recognition the Orb's listening holds; the Orb outlives the
     // windows whose pages it serves.
     vx::PulseSpeechRecognizer recognizer(platform.mainQueue());

@@ -51,7 +51,10 @@ Paths Paths::forThisUser(fs::path tempDir) {
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     // Without it nothing of the pages can be found; an empty folder serves nothing.
-    if (!error) paths.www = wwwBeside(executable.parent_path());
+    if (!error) {
+        paths.www = wwwBeside(executable.parent_path());
+        paths.player = executable.parent_path() / "vx-player";
+    }
     paths.tempDir = std::move(tempDir);
     return paths;
 }

@@ -44,6 +44,9 @@ public:
     // The window's frame, origin top-left (see Screen::bounds); none when the desktop does not
     // tell. Where the desktop keeps window positions to itself, only the size is real.
     virtual std::optional<Rect> frame() const = 0;
+    // The window's frame in desktop coordinates (see Screen::frame), only where the desktop tells
+    // where the window is and once it shows; none elsewhere.
+    virtual std::optional<Rect> placedFrame() const { return std::nullopt; }
     // Asks the desktop for this frame; where it places windows itself, the nearest it allows.
     virtual void setFrame(Rect frame) = 0;
     // Shows the window full screen on the monitor whose geometry is `monitor` (one of

@@ -21,6 +21,7 @@
 #include "webhost/IncomingFiles.h"
 #include "webhost/PageServices.h"
 #include "webhost/PanelRequests.h"
+#include "webhost/PlayerLink.h"
 #include "webhost/VideoImport.h"
 #include "webhost/WindowRequests.h"
 
@@ -65,6 +66,7 @@ struct AppContext {
     std::shared_ptr<BrowserOpener> browser = std::make_shared<BrowserOpener>();
     std::shared_ptr<PanelRequests> panels = std::make_shared<PanelRequests>();
     std::shared_ptr<DownloadCenter> downloadCenter = std::make_shared<DownloadCenter>();
+    std::shared_ptr<PlayerLink> player = std::make_shared<NoPlayerLink>();
     PageServices pageServices;
 
     // Set by whoever opens the windows (the shell); none means no window can be requested.

@@ -8,7 +8,7 @@
 #include "webhost/PanelRequests.h"
 #include "workspace/FloatingPanel.h"
 #include "workspace/PanelKind.h"
-#include "workspace/PlayerLink.h"
+#include "webhost/PlayerLink.h"
 
 namespace vx {
 

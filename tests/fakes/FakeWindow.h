@@ -29,6 +29,7 @@ public:
         onCloseRequest_ = std::move(request);
     }
     std::optional<Rect> frame() const override { return frame_; }
+    std::optional<Rect> placedFrame() const override { return placedFrame_; }
     // Takes the frame as asked, as a desktop that places windows freely would.
     void setFrame(Rect frame) override;
     // Takes the monitor's geometry as its frame, as full screen there would.
@@ -49,6 +50,8 @@ public:
     // The user asks to close the window (its close button).
     void requestClose();
     void placeFrame(std::optional<Rect> frame) { frame_ = frame; }
+    // Where the desktop tells the window is, in desktop coordinates; none by default.
+    void setPlacedFrame(std::optional<Rect> frame) { placedFrame_ = frame; }
     void placeOnScreen(std::optional<Screen> screen) { screen_ = screen; }
     // The layer the window's panels go to; the test keeps it alive.
     void setFloatingLayer(FloatingLayer* layer) { floatingLayer_ = layer; }
@@ -75,6 +78,7 @@ private:
     std::function<void()> onActiveChanged_;
     std::function<void()> onCloseRequest_;
     std::optional<Rect> frame_;
+    std::optional<Rect> placedFrame_;
     std::optional<Screen> screen_;
     std::vector<Rect> frameRequests_;
     std::vector<Rect> fullscreenRequests_;

@@ -183,6 +183,11 @@ std::optional<Rect> GtkDesktopWindow::frame() const {
     return closed_ ? std::nullopt : frameOf(window_);
 }
 
+std::optional<Rect> GtkDesktopWindow::placedFrame() const {
+    VX_MAIN_THREAD_ONLY(queue_);
+    return closed_ ? std::nullopt : placedFrameOf(window_);
+}
+
 void GtkDesktopWindow::setFrame(Rect frame) {
     VX_MAIN_THREAD_ONLY(queue_);
     if (!closed_) requestFrame(window_, frame);

@@ -41,6 +41,7 @@ public:
     void setOnCloseRequest(std::function<void()> request) override;
     // See GtkWindowGeometry: GTK places windows through the window manager.
     std::optional<Rect> frame() const override;
+    std::optional<Rect> placedFrame() const override;
     void setFrame(Rect frame) override;
     void fullscreenOn(Rect monitor) override;
     std::optional<Screen> screen() const override;

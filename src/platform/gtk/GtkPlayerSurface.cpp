@@ -58,27 +58,6 @@ std::optional<X11Window> x11WindowOf(GtkWindow* window) {
     return X11Window{gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface)};
 }
 
-// The shadow GTK draws around its own decorations, as left, right, top, bottom.
-std::array<long, 4> frameExtents(const X11Window& x) {
-    std::array<long, 4> extents{0, 0, 0, 0};
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Atom property = XInternAtom(x.display, "_GTK_FRAME_EXTENTS", False);
-    if (XGetWindowProperty(x.display, x.xid, property, 0, 4, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data) {
-        if (type == XA_CARDINAL && format == 32 && count == 4) {
-            const auto* values = reinterpret_cast<const long*>(data);
-            for (int i = 0; i < 4; ++i) extents[static_cast<std::size_t>(i)] = values[i];
-        }
-        XFree(data);
-    }
-    return extents;
-}
-
 #endif
 
 // The desktop's y of the first screen's bottom edge, in top-down pixels: where y-up coordinates
@@ -454,33 +433,13 @@ std::vector<Rect> GtkPlayerSurface::visibleFrames() const {
 }
 
 Rect GtkPlayerSurface::frame() const {
-#ifdef GDK_WINDOWING_X11
-    GtkWidget* widget = GTK_WIDGET(window_.get());
-    const auto x = x11WindowOf(window_.get());
-    const auto screen = screenOf(window_.get());
-    if (!gtk_widget_get_mapped(widget) || !x || !screen) return frame_;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(x->display, x->xid, &attributes)) return frame_;
-    int rootX = 0;
-    int rootY = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(x->display, x->xid, DefaultRootWindow(x->display), 0, 0, &rootX, &rootY,
-                          &child);
-    const auto extents = frameExtents(*x);
-    const double scale = gtk_widget_get_scale_factor(widget);
-    Rect frame;
-    frame.x = (rootX + extents[0]) / scale;
-    frame.width = (attributes.width - extents[0] - extents[1]) / scale;
-    frame.height = (attributes.height - extents[2] - extents[3]) / scale;
-    frame.y = firstBottomOf(*screen) - (rootY + extents[2]) / scale - frame.height;
+    const auto frame = placedFrameOf(window_.get());
+    if (!frame) return frame_;
     // Whole pixels on the screen: a frame within a pixel of the one asked for is that one.
-    const bool asAsked = std::abs(frame.x - frame_.x) <= 1 && std::abs(frame.y - frame_.y) <= 1 &&
-                         std::abs(frame.width - frame_.width) <= 1 &&
-                         std::abs(frame.height - frame_.height) <= 1;
-    return asAsked ? frame_ : frame;
-#else
-    return frame_;
-#endif
+    const bool asAsked = std::abs(frame->x - frame_.x) <= 1 && std::abs(frame->y - frame_.y) <= 1 &&
+                         std::abs(frame->width - frame_.width) <= 1 &&
+                         std::abs(frame->height - frame_.height) <= 1;
+    return asAsked ? frame_ : *frame;
 }
 
 void GtkPlayerSurface::setFrame(const Rect& frame) {
@@ -500,7 +459,7 @@ void GtkPlayerSurface::applyFrame() {
         return;
     }
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_.get()));
-    const auto extents = frameExtents(*x);
+    const auto extents = frameExtentsOf(window_.get());
     const long left = std::lround(frame_.x * scale) - extents[0];
     const long top = std::lround((firstBottomOf(*screen) - frame_.maxY()) * scale) - extents[2];
     const long width = std::lround(frame_.width * scale) + extents[0] + extents[1];

@@ -1,14 +1,18 @@
 #include "platform/gtk/GtkWindowGeometry.h"
 
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/x11/gdkx.h>
-#endif
 
 #include <cmath>
 #include <vector>
 
 #include "platform/gtk/GObjectPtr.h"
+
+// Xlib last: its macros (None, Status, Bool) would clash with the headers above.
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
+#endif
 
 namespace vx {
 
@@ -141,6 +145,66 @@ std::optional<Rect> frameOf(GtkWindow* window) {
     if (width <= 0 || height <= 0) return std::nullopt;
     return Rect{screen->bounds.x, screen->bounds.y, static_cast<double>(width),
                 static_cast<double>(height)};
+}
+
+std::array<long, 4> frameExtentsOf(GtkWindow* window) {
+    std::array<long, 4> extents{0, 0, 0, 0};
+#ifdef GDK_WINDOWING_X11
+    GdkSurface* surface = window ? gtk_native_get_surface(GTK_NATIVE(window)) : nullptr;
+    if (!surface || !GDK_IS_X11_SURFACE(surface)) return extents;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Atom property = XInternAtom(display, "_GTK_FRAME_EXTENTS", False);
+    if (XGetWindowProperty(display, gdk_x11_surface_get_xid(surface), property, 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && count == 4) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            for (std::size_t i = 0; i < 4; ++i) extents[i] = values[i];
+        }
+        XFree(data);
+    }
+#else
+    (void)window;
+#endif
+    return extents;
+}
+
+std::optional<Rect> placedFrameOf(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+    if (!window || !gtk_widget_get_mapped(GTK_WIDGET(window))) return std::nullopt;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    const auto screen = screenOf(window);
+    if (!surface || !GDK_IS_X11_SURFACE(surface) || !screen) return std::nullopt;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    const ::Window xid = gdk_x11_surface_get_xid(surface);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, xid, &attributes)) return std::nullopt;
+    int rootX = 0;
+    int rootY = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                               &child)) {
+        return std::nullopt;
+    }
+    const auto extents = frameExtentsOf(window);
+    const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window));
+    // The first monitor's bottom edge, in top-down desktop pixels: where y-up coordinates start.
+    const double firstBottom = screen->frame.y + screen->bounds.maxY();
+    Rect frame;
+    frame.x = (rootX + extents[0]) / scale;
+    frame.width = (attributes.width - extents[0] - extents[1]) / scale;
+    frame.height = (attributes.height - extents[2] - extents[3]) / scale;
+    frame.y = firstBottom - (rootY + extents[2]) / scale - frame.height;
+    return frame;
+#else
+    (void)window;
+    return std::nullopt;
+#endif
 }
 
 void requestFrame(GtkWindow* window, const Rect& frame) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,15 @@ bool fullscreenOnMonitor(GtkWindow* window, const Rect& monitor);
 
 // The window's size, placed at its monitor's origin: the position is the window manager's.
 std::optional<Rect> frameOf(GtkWindow* window);
+
+// The window's frame as placed on the desktop, without the shadow GTK draws around its own
+// decorations, in coordinates from the bottom-left of the first monitor. Only where the desktop
+// tells where windows are (X11) and once the window shows; nothing elsewhere (Wayland).
+std::optional<Rect> placedFrameOf(GtkWindow* window);
+
+// The shadow GTK draws around the decorations it draws itself, in device pixels: left, right,
+// top, bottom. Zeros for a window that is no X11 window or has none.
+std::array<long, 4> frameExtentsOf(GtkWindow* window);
 
 // The nearest the desktop allows to `frame`: a frame that covers the monitor's visible area
 // maximizes the window (the window manager fits it below its panels); any other frame restores

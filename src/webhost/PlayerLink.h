@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/Json.h"
 
@@ -11,6 +14,14 @@ class WebViewController;
 // The line to VX Player, which shows social and streaming sites in windows of its own.
 class PlayerLink {
 public:
+    // A service whose pages the browser hands to the player: the player's kind ("watch" or
+    // "social") and the site's name there.
+    struct HandOver {
+        std::string kind;
+        std::string site;
+        bool operator==(const HandOver&) const = default;
+    };
+
     virtual ~PlayerLink() = default;
     // Whether the player may be used (switched on and installed).
     virtual bool isAvailable() const = 0;
@@ -18,6 +29,11 @@ public:
     virtual void setHost(std::weak_ptr<WebViewController> host) = 0;
     // Writes one command; false when the player could not be started or did not take it.
     virtual bool send(const Json& command) = 0;
+    // The service whose pages a web address with this host shows, when the player shows them
+    // instead; none for any other host.
+    virtual std::optional<HandOver> handOver(std::string_view /*host*/) const {
+        return std::nullopt;
+    }
 };
 
 // Stands in while there is no player: never available, takes no command.
