@@ -217,7 +217,7 @@ protected:
         evaluate(
             "var window = globalThis; var posted = []; var timers = []; var fired = [];"
             "function setTimeout(f) { timers.push(f); }"
-            "function runTimers() { var t = timers; timers = []; t.forEach(function (f) { f(); }); }"
+            "function runTimers() { var t = timers; timers = []; t.forEach((f) => f()); }"
             "class EventTarget { constructor() { this.l = {}; }"
             "  addEventListener(t, f) { (this.l[t] = this.l[t] || []).push(f); }"
             "  dispatchEvent(e) { (this.l[e.type] || []).forEach(function (f) { f(e); }); } }"
@@ -231,13 +231,12 @@ protected:
     void install() { evaluate(composePageScript(page_scripts::kPageSpeech)); }
     // A recognition `r` that records the types of the events it fires, and its results' texts.
     void makeRecognition(const std::string& setup = {}) {
-        evaluate(
-            "var r = new SpeechRecognition();" + setup +
-            "['start','end','result','error','audiostart','audioend'].forEach(function (t) {"
-            "  r.addEventListener(t, function (e) { fired.push(t === 'result' ?"
-            "    Array.from({length: e.results.length}, function (_, i) {"
-            "      return e.results[i][0].transcript + (e.results[i].isFinal ? '!' : '?'); })"
-            "      .join(',') : t === 'error' ? 'error:' + e.error : t); }); });");
+        evaluate("var r = new SpeechRecognition();" + setup +
+                 "['start','end','result','error','audiostart','audioend'].forEach(function (t) {"
+                 "  r.addEventListener(t, function (e) { fired.push(t === 'result' ?"
+                 "    Array.from({length: e.results.length}, function (_, i) {"
+                 "      return e.results[i][0].transcript + (e.results[i].isFinal ? '!' : '?'); })"
+                 "      .join(',') : t === 'error' ? 'error:' + e.error : t); }); });");
     }
     Json json(const std::string& expression) {
         return parseJson(evaluate("JSON.stringify(" + expression + ")")).value_or(Json());
@@ -259,9 +258,10 @@ TEST_F(PageSpeechScriptTest, AContinuousRecognitionCarriesItsEarlierFinalTexts) 
     evaluate("__vxSpeech(1, {state: 'listening'}); __vxSpeech(1, {state: 'final', text: 'one'});");
     // The native listening ended; the page's recognition goes on under the next id.
     EXPECT_EQ(json("posted[1]"), Json::parse(R"({"act":"start","id":2,"lang":"fr"})"));
-    evaluate("__vxSpeech(2, {state: 'partial', text: 'tw'});"
-             "__vxSpeech(1, {state: 'final', text: 'late'});"
-             "__vxSpeech(2, {state: 'final', text: 'two'});");
+    evaluate(
+        "__vxSpeech(2, {state: 'partial', text: 'tw'});"
+        "__vxSpeech(1, {state: 'final', text: 'late'});"
+        "__vxSpeech(2, {state: 'final', text: 'two'});");
     evaluate("r.stop()");
     evaluate("__vxSpeech(3, {state: 'end'})");
     EXPECT_EQ(json("posted[3]"), Json::parse(R"({"act":"stop","id":3})"));
