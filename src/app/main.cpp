@@ -146,12 +146,14 @@ int main(int argc, char** argv) {
     context.browser =
         std::make_shared<vx::BrowserOpener>([&context, &orb](vx::WebViewController& host) {
             vx::BrowserViewController::Options options{
-                vx::browserKeyCommands(), [&orb] {
+                vx::browserKeyCommands(),
+                [&orb] {
                     auto& voice = orb.voice();
                     if (voice.mode() == vx::OrbVoice::Mode::command) {
                         voice.stop(true);
                     }
-                }};
+                },
+                &orb};
             return vx::BrowserViewController::create(context, host.weak_from_this(),
                                                      std::move(options));
         });

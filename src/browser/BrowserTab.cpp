@@ -21,6 +21,14 @@ std::string BrowserTab::shownAddress() const {
     return url == "about:blank" ? std::string() : url;
 }
 
+void BrowserTab::downloadStarted(std::shared_ptr<Download> download) {
+    if (takeDownload_) {
+        takeDownload_(std::move(download));
+    } else {
+        download->cancel();
+    }
+}
+
 void BrowserTab::close() {
     webView_->setOnPageChanged(nullptr);
     webView_->stopLoading();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,7 @@ namespace vx {
 // One open tab of the browser: its page and the number of its chip in the strip. It is its
 // page's delegate: what the page asks of its owner (navigation, new windows, failures, dialogs)
 // is answered here, by the engine's defaults until the browser's navigation policy takes it.
-class BrowserTab final : public WebViewDelegate {
+class BrowserTab final : public WebViewDelegate, public std::enable_shared_from_this<BrowserTab> {
 public:
     BrowserTab() = default;
     BrowserTab(const BrowserTab&) = delete;
@@ -29,11 +30,18 @@ public:
     // Stops the page and its reports; the tab is closing.
     void close();
 
+    // Where the page's downloads go; without a taker they are cancelled.
+    void setDownloadTaker(std::function<void(std::shared_ptr<Download>)> take) {
+        takeDownload_ = std::move(take);
+    }
+    void downloadStarted(std::shared_ptr<Download> download) override;
+
     static constexpr const char* kNewTabName = "New tab";
 
 private:
     std::unique_ptr<WebView> webView_;
     int chip_ = -1;
+    std::function<void(std::shared_ptr<Download>)> takeDownload_;
 };
 
 }  // namespace vx

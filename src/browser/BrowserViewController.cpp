@@ -8,6 +8,8 @@
 #include "content/WebAddress.h"
 #include "core/ThreadCheck.h"
 #include "core/Url.h"
+#include "services/OrbBridge.h"
+#include "services/PageSpeech.h"
 #include "webhost/AppContext.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/WebViewController.h"
@@ -46,7 +48,10 @@ BrowserViewController::BrowserViewController(Token, AppContext& context,
     : context_(context),
       host_(std::move(host)),
       options_(std::move(options)),
-      sites_(BrowserSites::read(context.settings)) {}
+      sites_(BrowserSites::read(context.settings)) {
+    if (options_.orb)
+        speech_ = std::make_shared<PageSpeech>(options_.orb->voice(), context.settings);
+}
 
 BrowserViewController::~BrowserViewController() {
     auto& queue = context_.platform.mainQueue();
@@ -172,12 +177,10 @@ WebView& BrowserViewController::openTab(const std::optional<std::string>& url) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     loadView();
     auto tab = std::make_shared<BrowserTab>();
-    WebViewConfiguration configuration;
-    configuration.delegate = tab.get();
-    configuration.scriptsCanOpenWindows = true;
-    configuration.inspectable = true;
-    configuration.applicationName = kUserAgentSuffix;
-    tab->attach(context_.platform.makeWebView(std::move(configuration)), view_->addChip());
+    tab->attach(context_.platform.makeWebView(tabConfiguration(tab)), view_->addChip());
+    tab->setDownloadTaker([&context = context_, host = host_](std::shared_ptr<Download> download) {
+        context.downloadCenter->track(std::move(download), host);
+    });
     tab->webView().setOnPageChanged(
         [weakTab = std::weak_ptr<BrowserTab>(tab), weak = weak_from_this()](PageChange change) {
             auto self = weak.lock();

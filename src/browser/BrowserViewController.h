@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "content/BrowserSites.h"
+#include "core/Json.h"
 #include "core/MainQueue.h"
+#include "core/Reply.h"
 #include "platform/BrowserView.h"
 #include "platform/WebView.h"
 #include "webhost/Browser.h"
@@ -17,6 +19,8 @@ namespace vx {
 
 struct AppContext;
 class BrowserTab;
+class OrbBridge;
+class PageSpeech;
 class WebViewController;
 
 // The in-app browser of one window: its tabs, kept in the settings and reopened, shown over the
@@ -68,7 +72,26 @@ public:
         std::vector<BrowserViewConfiguration::KeyCommand> keys;
         // Ends a listening of the Orb for commands without another voice event; may be empty.
         std::function<void()> silenceVoice;
+        // The Orb's native side, which the tabs' Orb shares with the suite pages (its listening
+        // above all); none: the tabs' Orb acts answer as for a closing window. Outlives the
+        // browser.
+        OrbBridge* orb = nullptr;
     };
+
+    // The answers of the tabs' "orb" bridge.
+    static constexpr const char* kBadMessageError = "Bad message";
+    static constexpr const char* kUnknownCallError = "Unknown call";
+    static constexpr const char* kUnknownBrowserCallError = "Unknown browser call";
+    static constexpr const char* kNotAllowedError = "Not allowed";
+    static constexpr const char* kNoTabError = "There's no tab ";
+    static constexpr const char* kNothingToDownloadError = "Nothing to download";
+    static constexpr const char* kWindowClosingError = "The window is closing";
+    static constexpr const char* kBrowserClosedError = "The browser is closed";
+    static constexpr const char* kDownloadingToast = "Downloading…";
+    static constexpr double kOpenPickerDelaySeconds = 0.4;
+    // Pictures fetched for the Orb: 20 MiB is already too big.
+    static constexpr double kPictureTimeoutSeconds = 25;
+    static constexpr std::size_t kPictureMaxBytes = 20 * 1024 * 1024 - 1;
 
     static std::shared_ptr<BrowserViewController> create(AppContext& context,
                                                          std::weak_ptr<WebViewController> host,
@@ -113,6 +136,18 @@ public:
     void printPage();
     // Leaves the browser, and the host loads an app page.
     void leaveForHost(const std::string& page);
+    // Answers a message of `tab`'s Orb, exactly once (see BrowserViewControllerOrb.cpp).
+    void handleOrbCall(BrowserTab& tab, const Json& body, Reply reply);
+    // Hands a voice event to the Orb of `page`.
+    static void deliverVoiceResult(const Json& event, WebView& page);
+    // --- The Library (BrowserViewControllerCapture.cpp) ------------------------------------------
+    // Saves `url`, a link that `page` offered, as a Library link; then the toast.
+    void saveLinkToLibrary(const std::string& url, const WebView& page);
+    // The current tab's visible area on the clipboard and in the Library; replies its id.
+    void takeScreenshot(const std::string& topic, Reply reply);
+    // A document of the suite made of a clipping, opened in the editor; replies "ok".
+    void makeClippingDoc(const Json& body, Reply reply);
+
     // The zoom of the current page after `action` (kZoomIn, kZoomOut, kZoomReset) from `zoom`.
     static double zoomAfter(std::string_view action, double zoom);
 
@@ -137,6 +172,17 @@ private:
     void runInPage(const std::string& script);
     void runInOrbWorld(const std::string& script);
     void togglePanel(const std::string& kind);
+    // What each tab's page is built with: the Orb, the page's full screen and speech, bound to
+    // `tab`.
+    WebViewConfiguration tabConfiguration(const std::shared_ptr<BrowserTab>& tab);
+    void handleBrowserCall(const std::string& act, const Json& body, Reply reply);
+    void handleOrbAct(BrowserTab& tab, const std::string& act, const Json& body, Reply reply);
+    void selectTabNumber(const Json& body, Reply& reply);
+    Json tabInfo(std::size_t index, const BrowserTab& tab) const;
+    void download(const Json& body, Reply& reply);
+    void fetchPicture(const std::string& url, Reply reply);
+    void saveScreenshot(const PagePicture& picture, const WebView& page, const std::string& topic,
+                        Reply reply);
 
     AppContext& context_;
     std::weak_ptr<WebViewController> host_;
@@ -151,6 +197,8 @@ private:
     bool pageFull_ = false;
     MainQueue::TimerId toastTimer_ = 0;
     MainQueue::TimerId focusTimer_ = 0;
+    // The tabs' speech recognition; none without the Orb.
+    std::shared_ptr<PageSpeech> speech_;
 };
 
 }  // namespace vx

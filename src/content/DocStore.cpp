@@ -156,15 +156,18 @@ Result<std::string> DocStore::Acts::perform(const Request& request) {
     return Result<std::string>::failure("Unknown action");
 }
 
-void DocStore::put(std::optional<OfficeApp> app, std::string_view store, const Json& record) {
-    if (!record.is_object()) return;
+Result<void> DocStore::put(std::optional<OfficeApp> app, std::string_view store,
+                           const Json& record) {
+    if (!record.is_object()) return Result<void>::failure("The record is no object");
     // A present "id" is the key even when it is not text; "k" is only for records without one.
     auto key = record.contains("id") ? stringMember(record, "id") : stringMember(record, "k");
-    if (!key) return;
+    if (!key) return Result<void>::failure("The record has no key");
     auto file = layout_.recordFile(app, store, *key);
-    if (!file) return;
+    if (!file) return Result<void>::failure("Not allowed");
     std::string text = compactJson(record);
-    queue_.sync([&] { writeFileAtomically(*file, text, kPrivateFileMode); });
+    Result<void> written = Result<void>::failure("The store is closed");
+    queue_.sync([&] { written = writeFileAtomically(*file, text, kPrivateFileMode); });
+    return written;
 }
 
 std::optional<Json> DocStore::get(std::optional<OfficeApp> app, std::string_view store,

@@ -59,9 +59,9 @@ public:
     void handle(Json body, std::optional<OfficeApp> app, Reply reply);
 
     // Synchronous record calls for native code. They wait for the store's queue and must never
-    // be called from it. Failures are silent.
-    // Writes the record under its "id" (else "k"), which must be text.
-    void put(std::optional<OfficeApp> app, std::string_view store, const Json& record);
+    // be called from it. Failures of reads and removals are silent.
+    // Writes the record under its "id" (else "k"), which must be text; says why it could not.
+    Result<void> put(std::optional<OfficeApp> app, std::string_view store, const Json& record);
     // The record when it is a JSON object.
     std::optional<Json> get(std::optional<OfficeApp> app, std::string_view store,
                             std::string_view key);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/Rect.h"
 
 namespace vx {
@@ -11,6 +14,8 @@ public:
     virtual ~PagePicture() = default;
     // The area it shows, in the document's CSS pixels (scrolling ignored).
     virtual Rect area() const = 0;
+    // The picture as PNG bytes; none when it cannot be encoded.
+    virtual std::optional<std::string> png() const = 0;
 };
 
 }  // namespace vx

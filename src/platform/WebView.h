@@ -175,6 +175,8 @@ public:
     virtual void setOnPageChanged(std::function<void(PageChange change)> changed) = 0;
     // Offers the page to the desktop's print dialog over its window, under `jobName`.
     virtual void print(const std::string& jobName) = 0;
+    // Downloads `url` as this page's own download: it reaches the delegate's downloadStarted.
+    virtual void download(const std::string& url) = 0;
 };
 
 }  // namespace vx

@@ -11,6 +11,8 @@
 #include "app/DesktopKeys.h"
 #include "browser/BrowserTab.h"
 #include "browser/BrowserViewController.h"
+#include "core/Base64.h"
+#include "core/Files.h"
 #include "webhost/BrowserOpener.h"
 
 namespace vx::e2e {
@@ -63,6 +65,25 @@ protected:
         if (fs::is_directory(shots))
             fs::copy_file(outputDir() / name, shots / name, fs::copy_options::overwrite_existing,
                           ignored);
+    }
+
+    // Posts `body` to the "orb" bridge from the Orb's world of `page`; the answers it gets are
+    // counted there.
+    void postToOrb(WebView& page, const Json& body) {
+        const auto posted = evaluate(
+            page,
+            "window.__answers = window.__answers || [];"
+            "window.webkit.messageHandlers.orb.postMessage(" +
+                body.dump() +
+                ")"
+                ".then(v => __answers.push({value: v}), e => __answers.push({error: String(e)}));"
+                "true",
+            BrowserOpener::kOrbWorld);
+        ASSERT_FALSE(posted.error) << *posted.error;
+    }
+    Json orbAnswers(WebView& page) {
+        return evaluate(page, "window.__answers || []", BrowserOpener::kOrbWorld)
+            .result.value_or(Json());
     }
 
     LoopbackReports site;
@@ -122,6 +143,55 @@ TEST_F(BrowserWindowTest, TheTabObservesTitleAddressLoadingAndHistory) {
     EXPECT_EQ(page.url(), siteUrl("/first"));
     page.setZoom(1.5);
     EXPECT_DOUBLE_EQ(page.zoom(), 1.5);
+}
+
+TEST_F(BrowserWindowTest, ATabsOrbIsAnsweredOnceAndAScreenshotLandsInTheLibrary) {
+    controller->openBrowser(siteUrl("/one"), std::nullopt, false);
+    controller->openBrowser(siteUrl("/two"), std::nullopt, true);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Site /one", "Site /two"}); }));
+    auto& page = browser().current()->webView();
+
+    postToOrb(page, Json{{"op", "browser"}, {"act", "tabs"}});
+    ASSERT_TRUE(waitFor([&] { return orbAnswers(page).size() == 1; }));
+    pause(0.3);
+    auto answers = orbAnswers(page);
+    ASSERT_EQ(answers.size(), 1u) << answers.dump();
+    EXPECT_EQ(
+        answers[0]["value"],
+        Json::array(
+            {Json{{"n", 1}, {"title", "Site /one"}, {"url", siteUrl("/one")}, {"current", false}},
+             Json{{"n", 2}, {"title", "Site /two"}, {"url", siteUrl("/two")}, {"current", true}}}));
+
+    // The page's own world cannot reach the bridge.
+    const auto fromPage = evaluate(page, "typeof window.webkit.messageHandlers.orb");
+    EXPECT_EQ(fromPage.result, Json("undefined"));
+
+    postToOrb(page, Json{{"op", "browser"}, {"act", "screenshot"}, {"topic", "trips"}});
+    ASSERT_TRUE(waitFor([&] { return orbAnswers(page).size() == 2; }));
+    answers = orbAnswers(page);
+    ASSERT_TRUE(answers[1]["value"].is_string()) << answers.dump();
+    const auto id = answers[1]["value"].get<std::string>();
+    auto text = readWholeFile(storeFolder("orb", "items") / (id + ".json"));
+    ASSERT_TRUE(text);
+    const auto item = parseJson(*text).value_or(Json());
+    EXPECT_EQ(item["topicId"], "trips");
+    EXPECT_EQ(item["title"], "Screenshot: Site /two");
+    EXPECT_EQ(item["pageUrl"], siteUrl("/two"));
+    const std::string prefix = "data:image/png;base64,";
+    const auto imageUrl = item["imageUrl"].get<std::string>();
+    ASSERT_EQ(imageUrl.rfind(prefix, 0), 0u);
+    const auto png = base64::decodeStrict(imageUrl.substr(prefix.size()));
+    ASSERT_TRUE(png && png->starts_with("\x89PNG"));
+    fs::create_directories(outputDir());
+    ASSERT_TRUE(writeFileAtomically(outputDir() / "browserorb-library-screenshot.png", *png).ok());
+    std::error_code ignored;
+    if (fs::is_directory("/work/wt/shots")) {
+        fs::copy_file(outputDir() / "browserorb-library-screenshot.png",
+                      "/work/wt/shots/browserorb-library-screenshot.png",
+                      fs::copy_options::overwrite_existing, ignored);
+    }
+    pause(0.3);
+    snapshot("browserorb-screenshot-toast.png");
 }
 
 }  // namespace

@@ -10,6 +10,23 @@ void FakeHttpClient::get(const std::string& url, double timeoutSeconds, Done don
     answers_.push_back(std::move(done));
 }
 
+void FakeHttpClient::fetch(HttpRequest request, Done done) {
+    requests_.push_back(Request{request.url, request.timeoutSeconds, false,
+                                std::move(request.headers), request.maxBytes});
+    answers_.push_back(std::move(done));
+}
+
+void FakeHttpClient::respond(std::size_t index, int status, std::string body,
+                             std::string contentType) {
+    HttpResponse response{status, std::move(body), std::move(contentType)};
+    const auto limit = index < requests_.size() ? requests_[index].maxBytes : 0;
+    if (limit != 0 && response.body.size() > limit) {
+        response.body.resize(limit + 1);
+        response.tooBig = true;
+    }
+    answer(index, Result<HttpResponse>::success(std::move(response)));
+}
+
 void FakeHttpClient::respond(std::size_t index, int status, std::string body) {
     answer(index, Result<HttpResponse>::success(HttpResponse{status, std::move(body)}));
 }

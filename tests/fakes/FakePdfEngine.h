@@ -17,6 +17,11 @@ public:
     explicit FakePagePicture(Size size) : area_{0, 0, size.width, size.height} {}
     explicit FakePagePicture(Rect area) : area_(area) {}
     Rect area() const override { return area_; }
+    // The PNG signature, then the area: enough to tell pictures apart.
+    std::optional<std::string> png() const override {
+        return std::string("\x89PNG\r\n\x1a\n", 8) + std::to_string(area_.width) + "x" +
+               std::to_string(area_.height);
+    }
 
 private:
     Rect area_;

@@ -36,6 +36,7 @@ public:
         fake_->setOnPageChanged(std::move(changed));
     }
     void print(const std::string& jobName) override { fake_->print(jobName); }
+    void download(const std::string& url) override { fake_->download(url); }
 
 private:
     std::shared_ptr<FakeWebView> fake_;

@@ -46,6 +46,7 @@ public:
         onPageChanged_ = std::move(changed);
     }
     void print(const std::string& jobName) override { printJobs_.push_back(jobName); }
+    void download(const std::string& url) override { downloads_.push_back(url); }
 
     // What the page would report: each call sets that part and tells the observer.
     void changeTitle(std::string title);
@@ -57,6 +58,7 @@ public:
     int forwards() const { return forwards_; }
     int stops() const { return stops_; }
     const std::vector<std::string>& printJobs() const { return printJobs_; }
+    const std::vector<std::string>& downloads() const { return downloads_; }
     bool observed() const { return static_cast<bool>(onPageChanged_); }
 
     const WebViewConfiguration& configuration() const { return configuration_; }
@@ -105,6 +107,7 @@ private:
     int forwards_ = 0;
     int stops_ = 0;
     std::vector<std::string> printJobs_;
+    std::vector<std::string> downloads_;
     std::function<void(PageChange)> onPageChanged_;
     bool released_ = false;
 };

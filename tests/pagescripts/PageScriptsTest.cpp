@@ -207,5 +207,87 @@ TEST_F(PageScriptTest, APageWithoutTheOrbIgnoresItsSettings) {
     evaluate(scriptCall("vxOrb.applySettings", {Json{{"face", "orb"}}}));
 }
 
+// --- Web Speech recognition for pages without it ----------------------------------------------
+
+// A page's globals in miniature: events, a user activation, timers run by the test, and the
+// "vxSpeech" handler recording what the page posts.
+class PageSpeechScriptTest : public PageScriptTest {
+protected:
+    void SetUp() override {
+        evaluate(
+            "var window = globalThis; var posted = []; var timers = []; var fired = [];"
+            "function setTimeout(f) { timers.push(f); }"
+            "function runTimers() { var t = timers; timers = []; t.forEach((f) => f()); }"
+            "class EventTarget { constructor() { this.l = {}; }"
+            "  addEventListener(t, f) { (this.l[t] = this.l[t] || []).push(f); }"
+            "  dispatchEvent(e) { (this.l[e.type] || []).forEach(function (f) { f(e); }); } }"
+            "class Event { constructor(t) { this.type = t; } }"
+            "class DOMException extends Error { constructor(m, n) { super(m); this.name = n; } }"
+            "var navigator = {userActivation: {isActive: true}};"
+            "var document = {documentElement: {lang: 'fr'}};"
+            "window.webkit = {messageHandlers: {vxSpeech: {postMessage: function (m) {"
+            "  posted.push(m); }}}};");
+    }
+    void install() { evaluate(composePageScript(page_scripts::kPageSpeech)); }
+    // A recognition `r` that records the types of the events it fires, and its results' texts.
+    void makeRecognition(const std::string& setup = {}) {
+        evaluate("var r = new SpeechRecognition();" + setup +
+                 "['start','end','result','error','audiostart','audioend'].forEach(function (t) {"
+                 "  r.addEventListener(t, function (e) { fired.push(t === 'result' ?"
+                 "    Array.from({length: e.results.length}, function (_, i) {"
+                 "      return e.results[i][0].transcript + (e.results[i].isFinal ? '!' : '?'); })"
+                 "      .join(',') : t === 'error' ? 'error:' + e.error : t); }); });");
+    }
+    Json json(const std::string& expression) {
+        return parseJson(evaluate("JSON.stringify(" + expression + ")")).value_or(Json());
+    }
+};
+
+TEST_F(PageSpeechScriptTest, APageWithItsOwnRecognitionKeepsIt) {
+    evaluate("window.webkitSpeechRecognition = function Native() {};");
+    install();
+    EXPECT_EQ(evaluate("typeof window.SpeechRecognition + ' ' + window.__vxSpeechShim"),
+              "undefined undefined");
+}
+
+TEST_F(PageSpeechScriptTest, AContinuousRecognitionCarriesItsEarlierFinalTexts) {
+    install();
+    makeRecognition("r.continuous = true; r.interimResults = true;");
+    evaluate("r.start()");
+    EXPECT_EQ(json("posted"), Json::parse(R"([{"act":"start","id":1,"lang":"fr"}])"));
+    evaluate("__vxSpeech(1, {state: 'listening'}); __vxSpeech(1, {state: 'final', text: 'one'});");
+    // The native listening ended; the page's recognition goes on under the next id.
+    EXPECT_EQ(json("posted[1]"), Json::parse(R"({"act":"start","id":2,"lang":"fr"})"));
+    evaluate(
+        "__vxSpeech(2, {state: 'partial', text: 'tw'});"
+        "__vxSpeech(1, {state: 'final', text: 'late'});"
+        "__vxSpeech(2, {state: 'final', text: 'two'});");
+    evaluate("r.stop()");
+    evaluate("__vxSpeech(3, {state: 'end'})");
+    EXPECT_EQ(json("posted[3]"), Json::parse(R"({"act":"stop","id":3})"));
+    evaluate("__vxSpeech(3, {state: 'end'})");
+    EXPECT_EQ(json("fired"), Json::parse(R"(["start","audiostart","one!","one!,tw?","one!,two!",
+                                             "audioend","end"])"));
+}
+
+TEST_F(PageSpeechScriptTest, AStartWithoutAClickIsRefusedWithoutAMessage) {
+    install();
+    makeRecognition();
+    evaluate("navigator.userActivation.isActive = false; r.start(); runTimers();");
+    EXPECT_EQ(json("posted"), Json::array());
+    EXPECT_EQ(json("fired"), Json::parse(R"(["error:not-allowed","end"])"));
+}
+
+TEST_F(PageSpeechScriptTest, AStartWhileRunningThrowsAndErrorsEndTheRecognition) {
+    install();
+    makeRecognition();
+    evaluate("r.start()");
+    EXPECT_EQ(evaluate("(function () { try { r.start(); return 'none'; }"
+                       " catch (e) { return e.name + ': ' + e.message; } })()"),
+              "InvalidStateError: Speech recognition is already started");
+    evaluate("__vxSpeech(1, {state: 'error', error: 'The MICROPHONE is off for VX Office.'})");
+    EXPECT_EQ(json("fired"), Json::parse(R"(["error:not-allowed","audioend","end"])"));
+}
+
 }  // namespace
 }  // namespace vx::test

@@ -75,4 +75,18 @@ bool GtkPagePicture::paste(GdkTexture* texture, Rect shown, Rect part) {
     return true;
 }
 
+std::optional<std::string> GtkPagePicture::png() const {
+    const std::size_t size = stride_ * static_cast<std::size_t>(height_);
+    g_autoptr(GBytes) bytes = g_bytes_new_static(pixels_.get(), size);
+    // GDK's default memory format is cairo's ARGB32 in the machine's byte order.
+    g_autoptr(GdkTexture) texture =
+        gdk_memory_texture_new(width_, height_, GDK_MEMORY_DEFAULT, bytes, stride_);
+    if (!texture) return std::nullopt;
+    g_autoptr(GBytes) encoded = gdk_texture_save_to_png_bytes(texture);
+    if (!encoded) return std::nullopt;
+    gsize length = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(encoded, &length));
+    return std::string(data ? data : "", length);
+}
+
 }  // namespace vx

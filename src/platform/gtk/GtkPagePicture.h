@@ -25,6 +25,7 @@ public:
     bool paste(GdkTexture* texture, Rect shown, Rect part);
 
     Rect area() const override { return area_; }
+    std::optional<std::string> png() const override;
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
     std::size_t stride() const { return stride_; }

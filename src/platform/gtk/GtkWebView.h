@@ -47,6 +47,7 @@ public:
     PageState pageState() const override;
     void setOnPageChanged(std::function<void(PageChange change)> changed) override;
     void print(const std::string& jobName) override;
+    void download(const std::string& url) override;
 
     GtkWidget* widget() const;
     bool isLoading() const;

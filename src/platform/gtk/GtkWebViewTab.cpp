@@ -89,4 +89,10 @@ void GtkWebView::print(const std::string& jobName) {
     webkit_print_operation_run_dialog(operation, window);
 }
 
+void GtkWebView::download(const std::string& url) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    // The session's "download-started" hands it to the delegate, like the page's own downloads.
+    g_autoptr(WebKitDownload) started = webkit_web_view_download_uri(view_.get(), url.c_str());
+}
+
 }  // namespace vx

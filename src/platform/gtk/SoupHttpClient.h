@@ -15,10 +15,15 @@ public:
     explicit SoupHttpClient(MainQueue& queue) : queue_(queue) {}
 
     void get(const std::string& url, double timeoutSeconds, Done done) override;
+    void fetch(HttpRequest request, Done done) override;
+    bool isPicture(const std::string& bytes) override;
 
     struct Request;
+    struct Reading;
 
 private:
+    SoupSession* session();
+
     MainQueue& queue_;
     // Made at the first request.
     GObjectPtr<SoupSession> session_;

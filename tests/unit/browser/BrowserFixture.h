@@ -9,8 +9,11 @@
 #include "browser/BrowserTab.h"
 #include "browser/BrowserViewController.h"
 #include "fakes/ContextFixture.h"
+#include "fakes/FakeSpeechRecognizer.h"
+#include "fakes/FakeSpeechSynthesizer.h"
 #include "fakes/FakeWindowScene.h"
 #include "fakes/RecordingPanels.h"
+#include "services/OrbBridge.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/WebViewController.h"
 
@@ -28,7 +31,7 @@ protected:
         context_.browser = std::make_shared<BrowserOpener>([this](WebViewController& host) {
             return BrowserViewController::create(
                 context_, host.weak_from_this(),
-                BrowserViewController::Options{{}, [this] { ++silencedVoices_; }});
+                BrowserViewController::Options{{}, [this] { ++silencedVoices_; }, &orb_});
         });
         controller_ = WebViewController::create(context_, std::nullopt);
         controller_->setScene(scene_);
@@ -66,6 +69,10 @@ protected:
         if (!current.is_null()) settings_.set(BrowserViewController::kCurrentKey, current);
     }
 
+    // The Orb outlives the controller, and with it the browser.
+    FakeSpeechRecognizer recognizer_{platform_.mainQueue()};
+    FakeSpeechSynthesizer synthesizer_;
+    OrbBridge orb_{context_, recognizer_, synthesizer_};
     std::shared_ptr<RecordingPanels> panels_ = std::make_shared<RecordingPanels>();
     std::shared_ptr<FakeWindowScene> scene_ = std::make_shared<FakeWindowScene>();
     std::shared_ptr<WebViewController> controller_;

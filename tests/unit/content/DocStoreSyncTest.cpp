@@ -13,7 +13,7 @@ using DocStoreSync = DocStoreFixture;
 
 TEST_F(DocStoreSync, PutWritesCompactJsonUnderTheId) {
     Json record = {{"id", "v1"}, {"k", "other"}, {"name", "clip"}, {"size", 12}};
-    store_->put(OfficeApp::video, "docs", record);
+    EXPECT_TRUE(store_->put(OfficeApp::video, "docs", record).ok());
     auto file = storeFolder(OfficeApp::video, "docs") / "v1.json";
     EXPECT_EQ(readFile(file), compactJson(record));
     EXPECT_EQ(store_->get(OfficeApp::video, "docs", "v1"), record);
@@ -35,7 +35,8 @@ class DocStoreIgnoredPuts : public DocStoreFixture,
                             public ::testing::WithParamInterface<IgnoredPutCase> {};
 
 TEST_P(DocStoreIgnoredPuts, WriteNothing) {
-    store_->put(GetParam().app, GetParam().store, GetParam().record);
+    // The caller hears that nothing was written.
+    EXPECT_FALSE(store_->put(GetParam().app, GetParam().store, GetParam().record).ok());
     for (const auto& [app, stores] : DocStore::allowedStores()) {
         for (const auto& store : stores) {
             EXPECT_TRUE(fileNames(storeFolder(app, store)).empty()) << rawValue(app) << store;
