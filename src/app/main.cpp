@@ -33,6 +33,7 @@
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 #include "workspace/PanelRouter.h"
+#include "workspace/WebBlocks.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     slides.install(context.pageServices);
     vx::addExportOps(context.pageServices);
     vx::addUpdateCheck(context.pageServices, platform.httpClient());
+    vx::WebBlocks::install(context);
     int status = runWindows(platform, context, argc, argv);
     // Writes that the closed windows' stores had begun get as long to end as a closing page gets
     // to keep its work safe.

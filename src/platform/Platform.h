@@ -12,6 +12,7 @@
 #include "platform/FilePicker.h"
 #include "platform/HttpClient.h"
 #include "platform/Logger.h"
+#include "platform/PassThroughView.h"
 #include "platform/Pasteboard.h"
 #include "platform/ShareSheet.h"
 #include "platform/WebView.h"
@@ -32,6 +33,8 @@ public:
 
     virtual std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) = 0;
     virtual std::unique_ptr<Window> makeWindow() = 0;
+    // A layer for web views over a page's web view (the web blocks').
+    virtual std::unique_ptr<PassThroughView> makePassThroughView() = 0;
     // The in-app browser's screen; `delegate` must outlive it.
     virtual std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
                                                          BrowserViewDelegate& delegate) = 0;

@@ -8,6 +8,7 @@
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeFilePicker.h"
 #include "fakes/FakeHttpClient.h"
+#include "fakes/FakePassThroughView.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakeShareSheet.h"
 #include "fakes/FakeWebView.h"
@@ -33,6 +34,7 @@ public:
     // The owner gets a handle; the fake behind it stays in webViews() / windows().
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
     std::unique_ptr<Window> makeWindow() override;
+    std::unique_ptr<PassThroughView> makePassThroughView() override;
     std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
                                                  BrowserViewDelegate& delegate) override;
     // Records the address; nothing is opened.
@@ -72,6 +74,8 @@ public:
     std::shared_ptr<FakeWindow> windowBehind(const Window* handle) const;
     // Every browser screen made, oldest first; each valid while its browser keeps it.
     const std::vector<FakeBrowserView*>& browserViews() const { return browserViews_; }
+    // Every web-view layer made, oldest first; each valid while its owner keeps it.
+    const std::vector<FakePassThroughView*>& passThroughViews() const { return passThroughViews_; }
     // Every address handed to the desktop, in order.
     const std::vector<std::string>& openedURIs() const { return openedURIs_; }
 
@@ -87,6 +91,7 @@ private:
     std::vector<const Window*> windowHandles_;
     std::vector<std::string> openedURIs_;
     std::vector<FakeBrowserView*> browserViews_;
+    std::vector<FakePassThroughView*> passThroughViews_;
     FakeDialogs dialogs_;
     FakeFilePicker filePicker_;
     FakePasteboard pasteboard_;

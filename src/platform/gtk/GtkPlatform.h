@@ -48,6 +48,7 @@ public:
     WorkQueue& backgroundQueue() override { return pool_; }
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
     std::unique_ptr<Window> makeWindow() override;
+    std::unique_ptr<PassThroughView> makePassThroughView() override;
     std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
                                                  BrowserViewDelegate& delegate) override;
     void openURI(const std::string& uri) override;
