@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "content/BrowserSites.h"
-#include "content/UserAgent.h"
 #include "content/WebAddress.h"
 #include "core/ScriptCall.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
+#include "workspace/FloatingPanel.h"
 #include "workspace/PageFullscreen.h"
 
 namespace vx {
@@ -105,16 +105,11 @@ void WebBlocks::handleWebCall(AppContext& context, BridgeCall call) {
 }
 
 WebViewConfiguration WebBlocks::blockConfiguration(WebViewDelegate* delegate) {
-    WebViewConfiguration configuration;
+    // Made as the panels' site pages are, which also keeps a page's full screen inside its block.
+    WebViewConfiguration configuration = FloatingPanel::siteViewConfiguration(1);
     configuration.delegate = delegate;
-    configuration.applicationName = kUserAgentSuffix;
-    configuration.scriptsCanOpenWindows = true;
     configuration.backForwardGestures = true;
     configuration.inspectable = true;
-    configuration.inlineMediaPlayback = true;
-    configuration.mediaPlaybackNeedsUserGesture = false;
-    // A page's full screen fills its block (by the page script), never the window.
-    configuration.fullscreenAllowed = false;
     configuration.userScripts = {PageFullscreen::script()};
     return configuration;
 }

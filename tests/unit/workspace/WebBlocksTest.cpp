@@ -5,6 +5,7 @@
 #include "fakes/ContextFixture.h"
 #include "fakes/FakeWindowScene.h"
 #include "fakes/RecordingBrowser.h"
+#include "fakes/RecordingDownloads.h"
 #include "fakes/ReplyCapture.h"
 #include "shared/PageFullscreenScript.h"
 #include "webhost/WebViewController.h"
@@ -12,14 +13,6 @@
 
 namespace vx::test {
 namespace {
-
-class RecordingDownloads final : public DownloadCenter {
-public:
-    void track(std::shared_ptr<Download> download, std::weak_ptr<WebViewController> host) override {
-        tracked.emplace_back(std::move(download), std::move(host));
-    }
-    std::vector<std::pair<std::shared_ptr<Download>, std::weak_ptr<WebViewController>>> tracked;
-};
 
 class NamedDownload final : public Download {
 public:
