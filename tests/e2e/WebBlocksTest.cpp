@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "BridgeFixture.h"
@@ -126,6 +127,7 @@ TEST_F(WebBlocksTest, TwoBlocksLoadReportAndARepeatedSyncChangesNothing) {
     EXPECT_EQ(blocks().count(), 2u);
     EXPECT_EQ(reportCount(), reports);
 
+    std::filesystem::create_directories(outputDir());
     ASSERT_TRUE(window->saveSnapshot(outputDir() / "web-blocks-two.png"));
 }
 
