@@ -46,6 +46,7 @@
 #include "webhost/WebViewController.h"
 #include "workspace/PanelRouter.h"
 #include "workspace/PlayerHelper.h"
+#include "workspace/WebBlocks.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     vx::VideoBridge videoBridge(*videos, videoProbe, videoPlayer);
     videoBridge.install(context.pageServices);
     vx::addUpdateCheck(context.pageServices, platform.httpClient());
+    vx::WebBlocks::install(context);
     // The presentation, for the process: the deck route and every audience screen read it.
     auto audience = std::make_shared<vx::Audience>(context);
     context.deck = audience;

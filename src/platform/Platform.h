@@ -13,6 +13,7 @@
 #include "platform/FilePicker.h"
 #include "platform/HttpClient.h"
 #include "platform/Logger.h"
+#include "platform/PassThroughView.h"
 #include "platform/Pasteboard.h"
 #include "platform/ShareSheet.h"
 #include "platform/WebView.h"
@@ -36,6 +37,8 @@ public:
     // The geometry of every monitor of the desktop (window coordinates, see Screen::bounds), in
     // the desktop's order: the primary monitor first.
     virtual std::vector<Rect> monitors() = 0;
+    // A layer for web views over a page's web view (the web blocks').
+    virtual std::unique_ptr<PassThroughView> makePassThroughView() = 0;
     // The in-app browser's screen; `delegate` must outlive it.
     virtual std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
                                                          BrowserViewDelegate& delegate) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 namespace vx {
 
@@ -18,6 +19,14 @@ struct Rect {
 
     bool operator==(const Rect&) const = default;
 };
+
+// A page's number as the desktop's whole pixels: rounded, and clamped first, since a double out of
+// int's range does not convert. Far beyond any screen, and still safe to add up.
+inline int pixelsOf(double value) {
+    constexpr double kLimit = 1 << 24;
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::lround(std::clamp(value, -kLimit, kLimit)));
+}
 
 // The frame between `from` and `to` after `elapsed` of `duration` seconds, eased in and out;
 // exactly `to` from the end on.

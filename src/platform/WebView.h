@@ -88,6 +88,8 @@ public:
     virtual void authenticate(std::shared_ptr<AuthenticationChallenge> challenge) {
         challenge->cancel();
     }
+    // The page has committed a navigation: a new document takes the old one's place.
+    virtual void didCommitNavigation() {}
     virtual void didFinishNavigation() {}
     virtual void contentProcessDidTerminate() {}
     virtual void runAlert(const std::string& /*message*/, std::function<void()> done) { done(); }
@@ -122,6 +124,8 @@ struct WebViewConfiguration {
     bool inlineMediaPlayback = true;
     bool scriptsCanOpenWindows = false;
     bool inspectable = true;
+    // Two-finger swipes go back and forward in the history.
+    bool backForwardGestures = false;
     bool mediaPlaybackNeedsUserGesture = false;
     // Black behind the page instead of the engine's white, before and while it draws.
     bool blackBackground = false;

@@ -15,6 +15,7 @@
 #include "platform/FilePicker.h"
 #include "platform/ShareSheet.h"
 #include "platform/WebView.h"
+#include "webhost/PageBlocks.h"
 #include "webhost/StatusBarStyle.h"
 #include "webhost/UserActivity.h"
 #include "webhost/WindowScene.h"
@@ -117,6 +118,9 @@ public:
     void showAssistant(const Json& request);
     // Brings the shown floating panels above a browser presented after them.
     void raisePanels();
+    // The web blocks over this page; none before the page's first "web" call makes them.
+    const std::shared_ptr<PageBlocks>& webBlocks() const { return webBlocks_; }
+    void setWebBlocks(std::shared_ptr<PageBlocks> blocks) { webBlocks_ = std::move(blocks); }
 
     // --- Calling page functions ---------------------------------------------------------------
     static constexpr const char* kVoiceEventFunction = "vxOrbVoice";
@@ -130,6 +134,8 @@ public:
 
     // --- Navigation policy and page panels (WebViewControllerNavigation.cpp) -----------------
     NavigationPolicy decidePolicy(const NavigationAction& action) override;
+    // A new document of the page: the web blocks the old one placed go.
+    void didCommitNavigation() override;
     void didFinishNavigation() override;
     // Reloads the page, or loads the start page when nothing had loaded.
     void contentProcessDidTerminate() override;
@@ -230,6 +236,8 @@ private:
     Reply pickerReply_;
     std::uint64_t exportPicker_ = 0;
     FilePicker::Dismiss dismissExportPicker_;
+    // Before the browser, after the web view: the blocks lie over the page.
+    std::shared_ptr<PageBlocks> webBlocks_;
     // Last, so that it goes first: its tabs' pages before this controller's own.
     std::shared_ptr<Browser> browser_;
 };

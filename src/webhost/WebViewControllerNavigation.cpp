@@ -40,6 +40,10 @@ NavigationPolicy WebViewController::decidePolicy(const NavigationAction& action)
     return decision.policy;
 }
 
+void WebViewController::didCommitNavigation() {
+    if (webBlocks_) webBlocks_->clear();
+}
+
 void WebViewController::didFinishNavigation() {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     pageLoaded_ = true;

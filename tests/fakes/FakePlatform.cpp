@@ -91,6 +91,12 @@ std::unique_ptr<BrowserView> FakePlatform::makeBrowserView(BrowserViewConfigurat
     return view;
 }
 
+std::unique_ptr<PassThroughView> FakePlatform::makePassThroughView() {
+    auto layer = std::make_unique<FakePassThroughView>();
+    passThroughViews_.push_back(layer.get());
+    return layer;
+}
+
 std::unique_ptr<Window> FakePlatform::makeWindow() {
     auto fake = std::make_shared<FakeWindow>();
     windows_.push_back(fake);

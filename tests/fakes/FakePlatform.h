@@ -8,6 +8,7 @@
 #include "fakes/FakeDialogs.h"
 #include "fakes/FakeFilePicker.h"
 #include "fakes/FakeHttpClient.h"
+#include "fakes/FakePassThroughView.h"
 #include "fakes/FakePasteboard.h"
 #include "fakes/FakeShareSheet.h"
 #include "fakes/FakeWebView.h"
@@ -36,6 +37,7 @@ public:
     // The monitors set by the test; one by default.
     std::vector<Rect> monitors() override { return monitors_; }
     void setMonitors(std::vector<Rect> monitors) { monitors_ = std::move(monitors); }
+    std::unique_ptr<PassThroughView> makePassThroughView() override;
     std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
                                                  BrowserViewDelegate& delegate) override;
     // Records the address; nothing is opened.
@@ -75,6 +77,8 @@ public:
     std::shared_ptr<FakeWindow> windowBehind(const Window* handle) const;
     // Every browser screen made, oldest first; each valid while its browser keeps it.
     const std::vector<FakeBrowserView*>& browserViews() const { return browserViews_; }
+    // Every web-view layer made, oldest first; each valid while its owner keeps it.
+    const std::vector<FakePassThroughView*>& passThroughViews() const { return passThroughViews_; }
     // Every address handed to the desktop, in order.
     const std::vector<std::string>& openedURIs() const { return openedURIs_; }
 
@@ -91,6 +95,7 @@ private:
     std::vector<std::string> openedURIs_;
     std::vector<FakeBrowserView*> browserViews_;
     std::vector<Rect> monitors_{Rect{0, 0, 1600, 1000}};
+    std::vector<FakePassThroughView*> passThroughViews_;
     FakeDialogs dialogs_;
     FakeFilePicker filePicker_;
     FakePasteboard pasteboard_;

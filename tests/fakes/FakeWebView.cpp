@@ -89,6 +89,10 @@ void FakeWebView::finishNavigation() {
     if (configuration_.delegate) configuration_.delegate->didFinishNavigation();
 }
 
+void FakeWebView::commitNavigation() {
+    if (configuration_.delegate) configuration_.delegate->didCommitNavigation();
+}
+
 void FakeWebView::release() {
     released_ = true;
     configuration_.delegate = nullptr;

@@ -83,6 +83,8 @@ public:
                                                  const std::string& world = {});
     // Tells the delegate, if the owner is still there, that a navigation has finished.
     void finishNavigation();
+    // The same for a navigation that has committed.
+    void commitNavigation();
 
     // The owner has let go of the web view; the delegate is no longer called.
     void release();

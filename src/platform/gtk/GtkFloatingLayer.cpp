@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cmath>
-
 #include "platform/gtk/GtkPanelView.h"
 
 namespace vx {
@@ -23,10 +21,6 @@ GQuark placeQuark() {
 
 ChildPlace* placeOf(GtkWidget* child) {
     return static_cast<ChildPlace*>(g_object_get_qdata(G_OBJECT(child), placeQuark()));
-}
-
-int pixels(double value) {
-    return static_cast<int>(std::lround(value));
 }
 
 }  // namespace
@@ -78,9 +72,9 @@ static void vx_floating_layer_widget_size_allocate(GtkWidget* widget, int width,
                            nullptr);
         gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, &minimum, nullptr, nullptr,
                            nullptr);
-        const GtkAllocation allocation{vx::pixels(frame.x), vx::pixels(frame.y),
-                                       std::max(0, vx::pixels(frame.width)),
-                                       std::max(0, vx::pixels(frame.height))};
+        const GtkAllocation allocation{vx::pixelsOf(frame.x), vx::pixelsOf(frame.y),
+                                       std::max(0, vx::pixelsOf(frame.width)),
+                                       std::max(0, vx::pixelsOf(frame.height))};
         gtk_widget_size_allocate(child, &allocation, -1);
     }
 }

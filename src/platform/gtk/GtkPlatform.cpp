@@ -9,6 +9,7 @@
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkBrowserView.h"
 #include "platform/gtk/GtkDesktopWindow.h"
+#include "platform/gtk/GtkPassThroughView.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/GtkWindowGeometry.h"
 
@@ -67,6 +68,10 @@ std::unique_ptr<WebView> GtkPlatform::makeWebView(WebViewConfiguration configura
 std::unique_ptr<BrowserView> GtkPlatform::makeBrowserView(BrowserViewConfiguration configuration,
                                                           BrowserViewDelegate& delegate) {
     return std::make_unique<GtkBrowserView>(std::move(configuration), delegate);
+}
+
+std::unique_ptr<PassThroughView> GtkPlatform::makePassThroughView() {
+    return std::make_unique<GtkPassThroughView>();
 }
 
 std::unique_ptr<Window> GtkPlatform::makeWindow() {

@@ -49,6 +49,7 @@ public:
     std::unique_ptr<WebView> makeWebView(WebViewConfiguration configuration) override;
     std::unique_ptr<Window> makeWindow() override;
     std::vector<Rect> monitors() override;
+    std::unique_ptr<PassThroughView> makePassThroughView() override;
     std::unique_ptr<BrowserView> makeBrowserView(BrowserViewConfiguration configuration,
                                                  BrowserViewDelegate& delegate) override;
     void openURI(const std::string& uri) override;

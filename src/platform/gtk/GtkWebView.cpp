@@ -58,6 +58,8 @@ WebKitSettings* makeSettings(const WebViewConfiguration& configuration) {
     webkit_settings_set_javascript_can_open_windows_automatically(
         settings, configuration.scriptsCanOpenWindows);
     webkit_settings_set_enable_developer_extras(settings, configuration.inspectable);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings,
+                                                                configuration.backForwardGestures);
     webkit_settings_set_media_playback_requires_user_gesture(
         settings, configuration.mediaPlaybackNeedsUserGesture);
     webkit_settings_set_enable_fullscreen(settings, configuration.fullscreenAllowed);
@@ -150,6 +152,11 @@ struct GtkWebView::Signals {
     }
 
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            guardGlibCallback("committed navigation",
+                              [&] { delegateOf(self).didCommitNavigation(); });
+            return;
+        }
         if (event != WEBKIT_LOAD_FINISHED) return;
         static_cast<GtkWebView*>(self)->cancelLoadTimer();
         guardGlibCallback("finished navigation", [&] { delegateOf(self).didFinishNavigation(); });
