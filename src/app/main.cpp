@@ -18,6 +18,7 @@
 #include "core/Paths.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
+#include "platform/gtk/GdkPictureDecoder.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPanelView.h"
 #include "platform/gtk/GtkPdfEngine.h"
@@ -32,6 +33,8 @@
 #include "services/UpdateCheck.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
+#include "workspace/DownloadRouter.h"
+#include "workspace/DownloadStore.h"
 #include "workspace/PanelRouter.h"
 
 namespace {
@@ -84,7 +87,14 @@ int main(int argc, char** argv) {
     vx::Paths paths = vx::Paths::forThisUser(tempDir.path());
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
+    vx::GdkPictureDecoder pictures;
     vx::AppContext context{platform, paths, settings};
+    auto downloadStore = std::make_shared<vx::DownloadStore>(paths.dataRoot / "files" / "downloads",
+                                                             paths.tempDir, platform.clock());
+    context.downloads = downloadStore;
+    auto downloadRouter = std::make_shared<vx::DownloadRouter>(context, downloadStore, pictures);
+    downloadRouter->install(context.pageServices);
+    context.downloadCenter = downloadRouter;
     vx::FloatingPanel::Parts panelParts{
         [](const vx::PanelViewConfiguration& configuration,
            vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {

@@ -156,15 +156,17 @@ Result<std::string> DocStore::Acts::perform(const Request& request) {
     return Result<std::string>::failure("Unknown action");
 }
 
-void DocStore::put(std::optional<OfficeApp> app, std::string_view store, const Json& record) {
-    if (!record.is_object()) return;
+bool DocStore::put(std::optional<OfficeApp> app, std::string_view store, const Json& record) {
+    if (!record.is_object()) return false;
     // A present "id" is the key even when it is not text; "k" is only for records without one.
     auto key = record.contains("id") ? stringMember(record, "id") : stringMember(record, "k");
-    if (!key) return;
+    if (!key) return false;
     auto file = layout_.recordFile(app, store, *key);
-    if (!file) return;
+    if (!file) return false;
     std::string text = compactJson(record);
-    queue_.sync([&] { writeFileAtomically(*file, text, kPrivateFileMode); });
+    bool written = false;
+    queue_.sync([&] { written = writeFileAtomically(*file, text, kPrivateFileMode).ok(); });
+    return written;
 }
 
 std::optional<Json> DocStore::get(std::optional<OfficeApp> app, std::string_view store,

@@ -60,8 +60,8 @@ public:
 
     // Synchronous record calls for native code. They wait for the store's queue and must never
     // be called from it. Failures are silent.
-    // Writes the record under its "id" (else "k"), which must be text.
-    void put(std::optional<OfficeApp> app, std::string_view store, const Json& record);
+    // Writes the record under its "id" (else "k"), which must be text; true when it was written.
+    bool put(std::optional<OfficeApp> app, std::string_view store, const Json& record);
     // The record when it is a JSON object.
     std::optional<Json> get(std::optional<OfficeApp> app, std::string_view store,
                             std::string_view key);

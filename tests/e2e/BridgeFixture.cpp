@@ -20,6 +20,7 @@ void BridgeFixture::SetUp() {
     settings = std::make_unique<Settings>(paths.configDir / "settings.json");
     context = std::make_unique<AppContext>(AppContext{platform, paths, *settings});
     context->videos = videos;
+    prepareContext();
 
     controller = WebViewController::create(*context, std::nullopt);
     controller->loadView();

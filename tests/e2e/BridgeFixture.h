@@ -22,6 +22,8 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // Puts the services under test into the context, before the controller is made.
+    virtual void prepareContext() {}
 
     // Shows the page at `path` (under www) and waits until `ready` (a script expression) holds.
     void open(const std::string& path, const std::string& ready = "true");

@@ -8,6 +8,7 @@
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkBrowserView.h"
 #include "platform/gtk/GtkDesktopWindow.h"
+#include "platform/gtk/GtkDownload.h"
 #include "platform/gtk/GtkWebView.h"
 
 namespace vx {
@@ -69,6 +70,10 @@ std::unique_ptr<BrowserView> GtkPlatform::makeBrowserView(BrowserViewConfigurati
 
 std::unique_ptr<Window> GtkPlatform::makeWindow() {
     return std::make_unique<GtkDesktopWindow>(application_.get(), mainQueue_);
+}
+
+void GtkPlatform::routeUntrackedDownloads(std::function<void(std::shared_ptr<Download>)> handler) {
+    GtkDownload::routeUntracked(std::move(handler));
 }
 
 void GtkPlatform::openURI(const std::string& uri) {

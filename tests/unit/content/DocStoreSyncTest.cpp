@@ -13,7 +13,7 @@ using DocStoreSync = DocStoreFixture;
 
 TEST_F(DocStoreSync, PutWritesCompactJsonUnderTheId) {
     Json record = {{"id", "v1"}, {"k", "other"}, {"name", "clip"}, {"size", 12}};
-    store_->put(OfficeApp::video, "docs", record);
+    EXPECT_TRUE(store_->put(OfficeApp::video, "docs", record));
     auto file = storeFolder(OfficeApp::video, "docs") / "v1.json";
     EXPECT_EQ(readFile(file), compactJson(record));
     EXPECT_EQ(store_->get(OfficeApp::video, "docs", "v1"), record);
@@ -35,7 +35,7 @@ class DocStoreIgnoredPuts : public DocStoreFixture,
                             public ::testing::WithParamInterface<IgnoredPutCase> {};
 
 TEST_P(DocStoreIgnoredPuts, WriteNothing) {
-    store_->put(GetParam().app, GetParam().store, GetParam().record);
+    EXPECT_FALSE(store_->put(GetParam().app, GetParam().store, GetParam().record));
     for (const auto& [app, stores] : DocStore::allowedStores()) {
         for (const auto& store : stores) {
             EXPECT_TRUE(fileNames(storeFolder(app, store)).empty()) << rawValue(app) << store;
@@ -55,6 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         IgnoredPutCase{"NoApp", std::nullopt, "docs", {{"id", "x"}}},
         IgnoredPutCase{"NotAnObject", OfficeApp::files, "docs", Json::array({"id", "x"})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write the disk refuses is reported, so that callers do not claim it was made.
+TEST_F(DocStoreSync, PutReportsAFailedWrite) {
+    auto folder = storeFolder(OfficeApp::files, "docs");
+    std::filesystem::create_directories(folder / "blocked.json");
+    EXPECT_FALSE(store_->put(OfficeApp::files, "docs", {{"id", "blocked"}}));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "blocked.json"));
+}
 
 TEST_F(DocStoreSync, GetGivesOnlyObjects) {
     auto folder = storeFolder(OfficeApp::files, "docs");

@@ -2,6 +2,7 @@
 
 #include "PanelFixture.h"
 #include "fakes/FakeAuthenticationChallenge.h"
+#include "fakes/FakeDownload.h"
 #include "workspace/SitePolicy.h"
 #include "workspace/SiteViewDelegate.h"
 
@@ -15,13 +16,6 @@ public:
         tracked.emplace_back(std::move(download), std::move(host));
     }
     std::vector<std::pair<std::shared_ptr<Download>, std::weak_ptr<WebViewController>>> tracked;
-};
-
-class CountingDownload final : public Download {
-public:
-    std::string url() const override { return "https://example.test/a.zip"; }
-    void cancel() override { ++cancels; }
-    int cancels = 0;
 };
 
 class SiteViewDelegateTest : public PanelFixture {
@@ -75,7 +69,7 @@ TEST_F(SiteViewDelegateTest, ResponsesAreDownloadedOrAllowedNeverLeftToTheEngine
 }
 
 TEST_F(SiteViewDelegateTest, DownloadsGoToTheCenterWithTheHost) {
-    auto download = std::make_shared<CountingDownload>();
+    auto download = std::make_shared<FakeDownload>();
     delegate_->downloadStarted(download);
     ASSERT_EQ(downloads_.tracked.size(), 1u);
     EXPECT_EQ(downloads_.tracked[0].first, download);
@@ -84,7 +78,7 @@ TEST_F(SiteViewDelegateTest, DownloadsGoToTheCenterWithTheHost) {
 }
 
 TEST_F(SiteViewDelegateTest, TheStandInCenterCancelsEveryDownload) {
-    auto download = std::make_shared<CountingDownload>();
+    auto download = std::make_shared<FakeDownload>();
     DownloadCenter().track(download, controller_);
     EXPECT_EQ(download->cancels, 1);
 }

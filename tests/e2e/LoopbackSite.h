@@ -1,0 +1,114 @@
+#pragma once
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <map>
+#include <string>
+
+namespace vx::e2e {
+
+// An outside site on 127.0.0.1: pages by path, and paths behind HTTP Basic sign-in.
+class LoopbackSite {
+public:
+    // On `port`, or any free one.
+    explicit LoopbackSite(int port = 0) : server_(soup_server_new(nullptr, nullptr)) {
+        soup_server_add_handler(server_, nullptr, serve, this, nullptr);
+        g_autoptr(GError) error = nullptr;
+        soup_server_listen_local(server_, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
+        GSList* uris = soup_server_get_uris(server_);
+        if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    ~LoopbackSite() {
+        soup_server_disconnect(server_);
+        g_object_unref(server_);
+    }
+
+    void page(const std::string& path, std::string html) { pages_[path] = {std::move(html)}; }
+    // Any other body, with its type and an optional Content-Disposition header.
+    void file(const std::string& path, std::string body, std::string mime,
+              std::string disposition = {}) {
+        pages_[path] = {std::move(body), std::move(mime), std::move(disposition)};
+    }
+    // Paths under `prefix` ask for the user and password given.
+    // A response that declares `declared` bytes, sends `body` and then closes the connection.
+    void cutShort(const std::string& path, std::string body, std::size_t declared,
+                  std::string disposition) {
+        pages_[path] = {std::move(body), "application/octet-stream", std::move(disposition),
+                        declared};
+    }
+    void protect(const char* prefix, std::string user, std::string password) {
+        user_ = std::move(user);
+        password_ = std::move(password);
+        SoupAuthDomain* domain = soup_auth_domain_basic_new("realm", "Members", nullptr);
+        soup_auth_domain_basic_set_auth_callback(domain, checkPassword, this, nullptr);
+        soup_auth_domain_add_path(domain, prefix);
+        soup_server_add_auth_domain(server_, domain);
+        g_object_unref(domain);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int port() const { return port_; }
+    int refused = 0;
+
+private:
+    static void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                      gpointer self) {
+        auto* site = static_cast<LoopbackSite*>(self);
+        auto found = site->pages_.find(path);
+        if (found == site->pages_.end()) {
+            soup_server_message_set_status(message, 404, nullptr);
+            return;
+        }
+        const Body& body = found->second;
+        if (body.declared) {
+            cutShort(message, body);
+            return;
+        }
+        soup_server_message_set_status(message, 200, nullptr);
+        if (!body.disposition.empty()) {
+            soup_message_headers_replace(soup_server_message_get_response_headers(message),
+                                         "Content-Disposition", body.disposition.c_str());
+        }
+        soup_server_message_set_response(message, body.mime.c_str(), SOUP_MEMORY_COPY,
+                                         body.text.data(), body.text.size());
+    }
+    static gboolean checkPassword(SoupAuthDomain*, SoupServerMessage*, const char* user,
+                                  const char* password, gpointer self) {
+        auto* site = static_cast<LoopbackSite*>(self);
+        const bool ok = site->user_ == user && site->password_ == password;
+        if (!ok) ++site->refused;
+        return ok;
+    }
+
+    struct Body {
+        std::string text;
+        std::string mime = "text/html";
+        std::string disposition;
+        // Set: the length declared for a body cut short.
+        std::size_t declared = 0;
+    };
+
+    // Writes the response itself on the connection taken from the server, then closes it.
+    static void cutShort(SoupServerMessage* message, const Body& body) {
+        g_autoptr(GIOStream) stream = soup_server_message_steal_connection(message);
+        if (!stream) return;
+        const std::string bytes = "HTTP/1.1 200 OK\r\nContent-Type: " + body.mime +
+                                  "\r\nContent-Disposition: " + body.disposition +
+                                  "\r\nContent-Length: " + std::to_string(body.declared) +
+                                  "\r\nConnection: close\r\n\r\n" + body.text;
+        g_output_stream_write_all(g_io_stream_get_output_stream(stream), bytes.data(), bytes.size(),
+                                  nullptr, nullptr, nullptr);
+        g_io_stream_close(stream, nullptr, nullptr);
+    }
+
+    SoupServer* server_;
+    int port_ = 0;
+    std::map<std::string, Body> pages_;
+    std::string user_;
+    std::string password_;
+};
+
+}  // namespace vx::e2e
