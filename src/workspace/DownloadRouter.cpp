@@ -50,7 +50,9 @@ DownloadRouter::DownloadRouter(AppContext& context, std::shared_ptr<const Downlo
                                PictureDecoder& pictures)
     : context_(context), store_(std::move(store)), pictures_(pictures) {}
 
-DownloadRouter::~DownloadRouter() = default;
+DownloadRouter::~DownloadRouter() {
+    if (installed_) context_.platform.routeUntrackedDownloads({});
+}
 
 void DownloadRouter::install(PageServices& services) {
     services.downloads = [this](std::string act, BridgeCall call) {

@@ -72,6 +72,8 @@ private:
     const std::shared_ptr<const DownloadStore> store_;
     PictureDecoder& pictures_;
     std::map<const Download*, Pending> pending_;
+    // Whether the platform hands this router the untracked downloads.
+    bool installed_ = false;
     // Expires with the router, for the events and the work it posts.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -196,7 +197,8 @@ TEST_F(DownloadsPagesTest, EachFileLandsWhereItsKindBelongs) {
     const auto bare = recordNamed("README");
     ASSERT_TRUE(bare);
     EXPECT_EQ((*bare)["ext"], "");
-    EXPECT_EQ(store->fileURL((*bare)["id"])->filename(), (*bare)["id"].get<std::string>());
+    EXPECT_EQ(store->fileURL((*bare)["id"].get<std::string>())->filename(),
+              (*bare)["id"].get<std::string>());
     EXPECT_FALSE(recordNamed("clip.MOV"));
     EXPECT_EQ(videoImport->imported,
               (std::vector<std::pair<std::string, bool>>{{"clip.MOV", false}}));
