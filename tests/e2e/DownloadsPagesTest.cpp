@@ -222,6 +222,9 @@ TEST_F(DownloadsPagesTest, EachFileLandsWhereItsKindBelongs) {
     pause(0.5);
     EXPECT_EQ(toasts().size(), expected.size() + 2);
     EXPECT_EQ(records().size(), 6u);
+    // The page with the toasts it was given, in front of the site.
+    window->present();
+    pause(1);
     snapshot("downloads-toasts.png");
 }
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -32,7 +33,8 @@ public:
         pages_[path] = {std::move(body), std::move(mime), std::move(disposition)};
     }
     // Paths under `prefix` ask for the user and password given.
-    // A response that declares `declared` bytes, sends `body` and then closes the connection.
+    // A response whose one chunk is announced as `declared` bytes long: it sends `body` and then
+    // closes the connection.
     void cutShort(const std::string& path, std::string body, std::size_t declared,
                   std::string disposition) {
         pages_[path] = {std::move(body), "application/octet-stream", std::move(disposition),
@@ -95,10 +97,13 @@ private:
     static void cutShort(SoupServerMessage* message, const Body& body) {
         g_autoptr(GIOStream) stream = soup_server_message_steal_connection(message);
         if (!stream) return;
+        // A chunk announced longer than what follows, then the end of the connection.
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", body.declared);
         const std::string bytes = "HTTP/1.1 200 OK\r\nContent-Type: " + body.mime +
                                   "\r\nContent-Disposition: " + body.disposition +
-                                  "\r\nContent-Length: " + std::to_string(body.declared) +
-                                  "\r\nConnection: close\r\n\r\n" + body.text;
+                                  "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                                  size + "\r\n" + body.text;
         g_output_stream_write_all(g_io_stream_get_output_stream(stream), bytes.data(), bytes.size(),
                                   nullptr, nullptr, nullptr);
         g_io_stream_close(stream, nullptr, nullptr);
