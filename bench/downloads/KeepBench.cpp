@@ -52,7 +52,8 @@ int main() {
         for (std::size_t written = 0; written < kFileBytes; written += piece.size()) out << piece;
     }
 
-    vx::test::ManualMainQueue main;
+    vx::test::ManualClock queueClock;
+    vx::test::ManualMainQueue main(queueClock);
     vx::Settings settings(folder.path() / "settings.json");
     vx::SystemClock clock;
     vx::OutstandingWork outstanding;

@@ -107,10 +107,7 @@ std::optional<fs::path> DownloadStore::exportCopy(const std::string& id, DocStor
     if (!file) return std::nullopt;
     std::string name;
     if (auto record = store.get(OfficeApp::files, kStoreName, id)) {
-        if (auto recorded = record->find("name");
-            recorded != record->end() && recorded->is_string()) {
-            name = lastComponent(recorded->get<std::string>());
-        }
+        name = lastComponent(stringMember(*record, "name").value_or(""));
     }
     if (name.empty()) name = file->filename().string();
     const fs::path folder = tempDir_ / "dl-out" / randomUuid();
