@@ -21,6 +21,7 @@
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "platform/PipeChildProcess.h"
+#include "platform/gtk/GdkPictureDecoder.h"
 #include "platform/gtk/GstClipExporter.h"
 #include "platform/gtk/GstVideoProbe.h"
 #include "platform/gtk/GtkAppActivity.h"
@@ -44,6 +45,8 @@
 #include "services/VideoStore.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
+#include "workspace/DownloadRouter.h"
+#include "workspace/DownloadStore.h"
 #include "workspace/PanelRouter.h"
 #include "workspace/PlayerHelper.h"
 #include "workspace/WebBlocks.h"
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
     vx::Paths paths = vx::Paths::forThisUser(tempDir.path());
     paths.makeUserFolders();
     vx::Settings settings(paths.configDir / "settings.json");
+    vx::GdkPictureDecoder pictures;
     vx::AppContext context{platform, paths, settings};
     // The video library, for the process: the scheme server finds its files, opened videos go
     // into it.
@@ -121,6 +125,12 @@ int main(int argc, char** argv) {
     mediaScheme->setStore(mediaSources);
     context.mediaServer =
         std::make_shared<vx::SoupMediaServer>(platform.glibMainQueue(), mediaScheme);
+    auto downloadStore = std::make_shared<vx::DownloadStore>(paths.dataRoot / "files" / "downloads",
+                                                             paths.tempDir, platform.clock());
+    context.downloads = downloadStore;
+    auto downloadRouter = std::make_shared<vx::DownloadRouter>(context, downloadStore, pictures);
+    downloadRouter->install(context.pageServices);
+    context.downloadCenter = downloadRouter;
     vx::FloatingPanel::Parts panelParts{
         [](const vx::PanelViewConfiguration& configuration,
            vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/AppLauncher.h"
 #include "platform/BrowserView.h"
 #include "platform/Dialogs.h"
+#include "platform/Download.h"
 #include "platform/FilePicker.h"
 #include "platform/HttpClient.h"
 #include "platform/Logger.h"
@@ -60,6 +62,10 @@ public:
     virtual WebsiteData& websiteData() = 0;
     // Opens addresses of the program's own choosing in other applications.
     virtual AppLauncher& appLauncher() = 0;
+    // Where the downloads that no web view of ours started go (the engine cancels them until
+    // this is set); replaces the earlier handler.
+    virtual void routeUntrackedDownloads(
+        std::function<void(std::shared_ptr<Download>)> handler) = 0;
 
     // Where components report: console lines and warnings.
     virtual Logger& logger() = 0;

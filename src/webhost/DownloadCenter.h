@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "core/Json.h"
 #include "platform/Download.h"
 
 namespace vx {
 
-class DocStore;
 class WebViewController;
 
-// Takes the downloads that embedded pages start. This default has nowhere to put them and cancels
-// each at once (never the engine's own folder); the downloads service replaces it in the
-// application context.
+// Takes the downloads that embedded pages start, and keeps files that arrive another way. This
+// default has nowhere to put them: it cancels each download at once (never the engine's own
+// folder) and keeps nothing; the downloads service replaces it in the application context.
 class DownloadCenter {
 public:
     virtual ~DownloadCenter() = default;
@@ -23,12 +23,10 @@ public:
                        std::weak_ptr<WebViewController> /*host*/) {
         download->cancel();
     }
-    // Keeps a copy of a finished file among the stored downloads, its record in `store` naming
-    // `source` as where it came from; the kept file, or none when nothing was kept. This default
-    // has nowhere to keep it.
-    virtual std::optional<std::filesystem::path> keep(const std::filesystem::path& /*file*/,
-                                                      const std::string& /*source*/,
-                                                      const std::shared_ptr<DocStore>& /*store*/) {
+    // Stores a copy of `file` among the downloads, with `source` (an address, or a site's name)
+    // in its record in `host`'s store: the record, or none when nothing was kept. Main thread.
+    virtual std::optional<Json> keep(const std::filesystem::path& /*file*/,
+                                     const std::string& /*source*/, WebViewController& /*host*/) {
         return std::nullopt;
     }
 };

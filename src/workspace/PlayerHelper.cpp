@@ -12,6 +12,7 @@
 #include "platform/AppActivity.h"
 #include "platform/Window.h"
 #include "webhost/AppContext.h"
+#include "webhost/PageToast.h"
 #include "webhost/WebViewController.h"
 
 namespace vx {
@@ -216,25 +217,18 @@ void PlayerHelper::handleEvent(const Json& event) {
 void PlayerHelper::keepDownload(WebViewController& host, const std::string& path,
                                 const Json& event) {
     const std::string source = stringMember(event, lp::kSite).value_or("Social");
-    std::optional<std::filesystem::path> kept;
+    std::optional<Json> kept;
     if (const auto refused = refusedDownload(path)) {
         context_.platform.logger().warning("A download of the player was not kept (" + *refused +
                                            "): " + path);
     } else {
-        kept = context_.downloadCenter->keep(path, source, host.store());
+        kept = context_.downloadCenter->keep(path, source, host);
     }
-    toast(host, kept ? "Saved to Files \u203A Downloads: " +
-                           std::filesystem::path(path).filename().string()
-                     : "Could not keep the download");
+    showPageToast(
+        context_, &host,
+        kept ? "Saved to Files \u203A Downloads: " + std::filesystem::path(path).filename().string()
+             : "Could not keep the download");
     host.runScript("window.vxDesktopDownloaded && window.vxDesktopDownloaded()");
-}
-
-void PlayerHelper::toast(WebViewController& host, const std::string& text) {
-    if (context_.browser->isShown(host)) {
-        context_.browser->toast(host, text);
-    } else {
-        host.runScript("window.vxOrb && window.vxOrb.toast(" + compactJson(Json(text)) + ")");
-    }
 }
 
 }  // namespace vx

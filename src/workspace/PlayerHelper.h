@@ -66,7 +66,6 @@ private:
     void ended(std::uint64_t generation);
     void handleEvent(const Json& event);
     void keepDownload(WebViewController& host, const std::string& path, const Json& event);
-    void toast(WebViewController& host, const std::string& text);
 
     AppContext& context_;
     AppActivity& activity_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ public:
     Logger& logger() override { return logger_; }
     WebsiteData& websiteData() override { return websiteData_; }
     AppLauncher& appLauncher() override { return appLauncher_; }
+    void routeUntrackedDownloads(std::function<void(std::shared_ptr<Download>)> handler) override {
+        untrackedDownloads_ = std::move(handler);
+    }
+    // What the engine would do with a download of no web view of ours.
+    const std::function<void(std::shared_ptr<Download>)>& untrackedDownloads() const {
+        return untrackedDownloads_;
+    }
 
     ManualMainQueue& queue() { return queue_; }
     ManualClock& manualClock() { return clock_; }
@@ -104,6 +112,7 @@ private:
     RecordingLogger logger_;
     FakeWebsiteData websiteData_;
     FakeAppLauncher appLauncher_;
+    std::function<void(std::shared_ptr<Download>)> untrackedDownloads_;
 };
 
 }  // namespace vx::test

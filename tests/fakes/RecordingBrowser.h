@@ -31,12 +31,16 @@ public:
     void openOrFocus(WebViewController& /*controller*/, const std::string& url) override {
         focusedUrls.push_back(url);
     }
+    void toast(WebViewController& /*controller*/, const std::string& text) override {
+        toasts.push_back(text);
+    }
 
     std::vector<Opening> openings;
     bool shown = false;
     WebView* currentTab = nullptr;
     int dismissals = 0;
     std::vector<std::string> focusedUrls;
+    std::vector<std::string> toasts;
 };
 
 }  // namespace vx::test

@@ -16,21 +16,31 @@ namespace vx {
 class GtkDownload final : public Download {
 public:
     explicit GtkDownload(WebKitDownload* download);
+    ~GtkDownload() override;
+    GtkDownload(const GtkDownload&) = delete;
+    GtkDownload& operator=(const GtkDownload&) = delete;
 
     std::string url() const override;
     void cancel() override;
+    void setEvents(DownloadEvents events) override;
 
     WebKitDownload* webkitDownload() const { return download_.get(); }
 
     // Hands every download of the default network session to the delegate of the web view it
-    // belongs to, found by `delegateOf`; a download of no such web view is cancelled. Connects
-    // once; later calls change nothing.
+    // belongs to, found by `delegateOf`; a download of no such web view goes to the untracked
+    // handler, or is cancelled without one. Connects once; later calls change nothing.
     static void routeDownloads(std::function<WebViewDelegate*(WebKitWebView*)> delegateOf);
+    // Where downloads of no web view of ours go; replaces the earlier handler.
+    static void routeUntracked(std::function<void(std::shared_ptr<Download>)> handler);
     // What a response decision says of the response, for WebViewDelegate::decideResponse.
     static NavigationResponse responseOf(WebKitResponsePolicyDecision* decision);
 
 private:
+    struct Signals;
+
     GObjectPtr<WebKitDownload> download_;
+    DownloadEvents events_;
+    bool connected_ = false;
 };
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkBrowserView.h"
 #include "platform/gtk/GtkDesktopWindow.h"
+#include "platform/gtk/GtkDownload.h"
 #include "platform/gtk/GtkPassThroughView.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/GtkWindowGeometry.h"
@@ -81,6 +82,10 @@ std::unique_ptr<Window> GtkPlatform::makeWindow() {
 std::vector<Rect> GtkPlatform::monitors() {
     VX_MAIN_THREAD_ONLY(mainQueue_);
     return monitorBoundsOf(gdk_display_get_default());
+}
+
+void GtkPlatform::routeUntrackedDownloads(std::function<void(std::shared_ptr<Download>)> handler) {
+    GtkDownload::routeUntracked(std::move(handler));
 }
 
 void GtkPlatform::openURI(const std::string& uri) {

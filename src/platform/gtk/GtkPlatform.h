@@ -61,6 +61,7 @@ public:
     Logger& logger() override { return logger_; }
     WebsiteData& websiteData() override { return websiteData_; }
     AppLauncher& appLauncher() override { return appLauncher_; }
+    void routeUntrackedDownloads(std::function<void(std::shared_ptr<Download>)> handler) override;
 
     using OpenFiles = std::function<void(std::vector<std::string> paths)>;
     // Runs the application until it quits and returns its exit status. `activate` runs when the

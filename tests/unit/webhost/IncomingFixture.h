@@ -13,6 +13,7 @@
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/FakeVideoImport.h"
 #include "fakes/FakeWindowRequests.h"
 #include "fakes/FakeWindowScene.h"
 #include "fakes/RecordingBrowser.h"
@@ -20,21 +21,6 @@
 #include "webhost/WebViewController.h"
 
 namespace vx::test {
-
-// A video library that keeps each import waiting until the test answers it.
-class FakeVideoImport final : public VideoImport {
-public:
-    struct Import {
-        std::vector<std::filesystem::path> files;
-        bool move = true;
-        Completion done;
-    };
-    void importVideos(std::vector<std::filesystem::path> files, bool move,
-                      std::shared_ptr<DocStore> /*store*/, Completion done) override {
-        imports.push_back(Import{std::move(files), move, std::move(done)});
-    }
-    std::vector<Import> imports;
-};
 
 // A context over the fake platform, in a private folder that also holds the user's files.
 class IncomingFixture : public ControllerFixture {

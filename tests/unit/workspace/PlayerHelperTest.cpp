@@ -69,12 +69,11 @@ struct KeptDownload {
 
 class RecordingDownloads final : public DownloadCenter {
 public:
-    std::optional<std::filesystem::path> keep(const std::filesystem::path& file,
-                                              const std::string& source,
-                                              const std::shared_ptr<DocStore>& /*store*/) override {
+    std::optional<Json> keep(const std::filesystem::path& file, const std::string& source,
+                             WebViewController& /*host*/) override {
         kept.push_back({file, source});
         if (!takes) return std::nullopt;
-        return file;
+        return Json{{"name", file.filename().string()}};
     }
     bool takes = true;
     std::vector<KeptDownload> kept;

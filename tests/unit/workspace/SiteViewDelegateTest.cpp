@@ -2,19 +2,13 @@
 
 #include "PanelFixture.h"
 #include "fakes/FakeAuthenticationChallenge.h"
+#include "fakes/FakeDownload.h"
 #include "fakes/RecordingDownloads.h"
 #include "workspace/SitePolicy.h"
 #include "workspace/SiteViewDelegate.h"
 
 namespace vx::test {
 namespace {
-
-class CountingDownload final : public Download {
-public:
-    std::string url() const override { return "https://example.test/a.zip"; }
-    void cancel() override { ++cancels; }
-    int cancels = 0;
-};
 
 class SiteViewDelegateTest : public PanelFixture {
 protected:
@@ -67,7 +61,7 @@ TEST_F(SiteViewDelegateTest, ResponsesAreDownloadedOrAllowedNeverLeftToTheEngine
 }
 
 TEST_F(SiteViewDelegateTest, DownloadsGoToTheCenterWithTheHost) {
-    auto download = std::make_shared<CountingDownload>();
+    auto download = std::make_shared<FakeDownload>();
     delegate_->downloadStarted(download);
     ASSERT_EQ(downloads_.tracked.size(), 1u);
     EXPECT_EQ(downloads_.tracked[0].first, download);
@@ -76,7 +70,7 @@ TEST_F(SiteViewDelegateTest, DownloadsGoToTheCenterWithTheHost) {
 }
 
 TEST_F(SiteViewDelegateTest, TheStandInCenterCancelsEveryDownload) {
-    auto download = std::make_shared<CountingDownload>();
+    auto download = std::make_shared<FakeDownload>();
     DownloadCenter().track(download, controller_);
     EXPECT_EQ(download->cancels, 1);
 }

@@ -3,6 +3,7 @@
 //   {frameCall: {frame, body}}    -> the same, posted by the frame that matches the selector
 //   {calls: [body, ...]}          -> the bodies posted at once, then their results in order
 //   {fetch: path}                 -> {status, type, b64} (the body as base64), or {fetchError}
+//   {fetch: path, range: text}    -> the same for that Range header, with {range} answered
 (() => {
   const post = async (target, body) => {
     try {
@@ -20,11 +21,14 @@
     return btoa(text);
   };
 
-  const fetchBytes = async (path) => {
+  const fetchBytes = async (path, range) => {
     try {
-      const response = await fetch(path, { cache: 'no-store' });
+      const headers = range ? { Range: range } : {};
+      const response = await fetch(path, { cache: 'no-store', headers });
       const bytes = new Uint8Array(await response.arrayBuffer());
-      return { status: response.status, type: response.headers.get('Content-Type'), b64: toBase64(bytes) };
+      const result = { status: response.status, type: response.headers.get('Content-Type'), b64: toBase64(bytes) };
+      if (range) result.range = response.headers.get('Content-Range');
+      return result;
     } catch (error) {
       return { fetchError: String(error) };
     }
@@ -37,7 +41,7 @@
       const frame = document.querySelector(step.frameCall.frame);
       return post(frame.contentWindow, step.frameCall.body);
     }
-    if ('fetch' in step) return fetchBytes(step.fetch);
+    if ('fetch' in step) return fetchBytes(step.fetch, step.range);
     return Promise.resolve({ stepError: 'unknown step' });
   };
 

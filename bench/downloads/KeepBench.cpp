@@ -1,0 +1,88 @@
+// How fast a downloaded file is kept (copied into the downloads folder and recorded), against
+// std::filesystem::copy_file of the same file in the same run. Prints the medians and the ratio of
+// the rates (goal: at least 0.9).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "content/DocStore.h"
+#include "core/Clock.h"
+#include "core/OutstandingWork.h"
+#include "core/PrivateTempDir.h"
+#include "core/Settings.h"
+#include "fakes/ManualMainQueue.h"
+#include "workspace/DownloadStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFileBytes = 256ull * 1024 * 1024;
+constexpr int kRounds = 5;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Work>
+double secondsOf(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+    vx::PrivateTempDir folder("vx-bench-keep-");
+    const fs::path source = folder.path() / "engine" / "large.bin";
+    fs::create_directories(source.parent_path());
+    {
+        std::ofstream out(source, std::ios::binary);
+        std::string piece(1024 * 1024, '\0');
+        for (std::size_t at = 0; at < piece.size(); ++at) piece[at] = static_cast<char>(at * 131);
+        for (std::size_t written = 0; written < kFileBytes; written += piece.size()) out << piece;
+    }
+
+    vx::test::ManualClock queueClock;
+    vx::test::ManualMainQueue main(queueClock);
+    vx::Settings settings(folder.path() / "settings.json");
+    vx::SystemClock clock;
+    vx::OutstandingWork outstanding;
+    vx::DocStore docs(main, settings, folder.path() / "data", folder.path() / "www", clock,
+                      outstanding);
+    vx::DownloadStore store(folder.path() / "data" / "files" / "downloads", folder.path() / "tmp",
+                            clock);
+
+    std::vector<double> copies;
+    std::vector<double> keeps;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path copy = folder.path() / "copies" / std::to_string(round);
+        fs::create_directories(copy.parent_path());
+        copies.push_back(secondsOf([&] { fs::copy_file(source, copy); }));
+        std::error_code ignored;
+        fs::remove(copy, ignored);
+
+        std::optional<vx::Json> record;
+        keeps.push_back(secondsOf([&] { record = store.keep(source, "bench", docs); }));
+        if (!record) {
+            std::fprintf(stderr, "keep failed\n");
+            return 1;
+        }
+        if (auto kept = store.fileURL((*record)["id"].get<std::string>())) fs::remove(*kept);
+    }
+    const double copyRate = kFileBytes / kMiB / median(copies);
+    const double keepRate = kFileBytes / kMiB / median(keeps);
+    std::printf("copy_file: %.1f MiB/s (median of %d)\n", copyRate, kRounds);
+    std::printf("keep:      %.1f MiB/s (median of %d)\n", keepRate, kRounds);
+    std::printf("ratio keep/copy_file: %.2f (goal >= 0.9)\n", keepRate / copyRate);
+    return 0;
+}
