@@ -93,7 +93,12 @@ int main(int argc, char** argv) {
         [&platform](vx::WebViewConfiguration configuration) {
             return platform.makeWebView(std::move(configuration));
         },
-        {}};
+        {},
+        [&platform, &context](std::weak_ptr<vx::WebViewController> host,
+                              vx::SiteViewDelegate::Hooks hooks) {
+            return std::make_unique<vx::SiteViewDelegate>(platform, *context.downloadCenter,
+                                                          std::move(host), std::move(hooks));
+        }};
     context.panels = std::make_shared<vx::PanelRouter>(
         platform, settings, std::make_shared<vx::NoPlayerLink>(), std::move(panelParts));
     // The recognizer outlives every recognition the Orb's listening holds; the Orb outlives the

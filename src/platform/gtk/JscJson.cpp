@@ -37,4 +37,27 @@ GBytes* jscStringMember(JSCValue* object, const char* name) {
     return jsc_value_to_string_as_bytes(member);
 }
 
+GVariant* variantFromJson(const Json& value) {
+    if (value.is_object()) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+        for (const auto& [key, member] : value.items()) {
+            g_variant_builder_add(&builder, "{sv}", key.c_str(), variantFromJson(member));
+        }
+        return g_variant_builder_end(&builder);
+    }
+    if (value.is_array()) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
+        for (const auto& item : value) {
+            g_variant_builder_add(&builder, "v", variantFromJson(item));
+        }
+        return g_variant_builder_end(&builder);
+    }
+    if (value.is_string()) return g_variant_new_string(value.get_ref<const std::string&>().c_str());
+    if (value.is_boolean()) return g_variant_new_boolean(value.get<bool>());
+    if (value.is_number()) return g_variant_new_double(value.get<double>());
+    return g_variant_new_maybe(G_VARIANT_TYPE_STRING, nullptr);
+}
+
 }  // namespace vx
