@@ -28,9 +28,12 @@ private:
     std::shared_ptr<FakeWebView> fake_;
 };
 
-// Panels whose site pages carry the site policy (a real delegate), over fake pages.
+// Panels whose site pages carry the site policy (a real delegate), over fake pages, in a window
+// whose suite page is made.
 class PanelSitePagesTest : public PanelFixture {
 protected:
+    PanelSitePagesTest() { controller_->loadView(); }
+
     std::shared_ptr<FloatingPanel> make(PanelKind kind) {
         auto withPolicy = parts();
         withPolicy.makeSiteDelegate = [this](std::weak_ptr<WebViewController> host,
@@ -127,6 +130,16 @@ TEST_F(PanelSitePagesTest, AMessageFromAPageWhosePanelIsGoneDoesNothing) {
     ai.reset();
     page->deliverMessage("vxFullscreen", {{"on", true}});
     page->deliverMessage(FileDrop::kHandlerName, {{"keys", {"a"}}}, {}, FileDrop::kWorld);
+    EXPECT_TRUE(suitePage().calls().empty());
+}
+
+TEST_F(PanelSitePagesTest, WithoutASuitePageADropAsksNobody) {
+    auto pageless = WebViewController::create(context_, std::nullopt);
+    auto mail =
+        std::make_shared<FloatingPanel>(PanelKind::mail, pageless, platform_, settings_, parts());
+    ASSERT_EQ(pageless->webView(), nullptr);
+    platform_.webViewBehind(&mail->web(0))
+        ->deliverMessage(FileDrop::kHandlerName, {{"keys", {"doc-1"}}}, {}, FileDrop::kWorld);
     EXPECT_TRUE(suitePage().calls().empty());
 }
 
