@@ -104,6 +104,22 @@ double bareLoad(const std::string& url) {
     return seconds;
 }
 
+// A window of its own with a controller in it.
+struct ControllerWindow {
+    explicit ControllerWindow(vx::bench::BenchContext& bench)
+        : window(nullptr, bench.platform.mainQueue()),
+          scene(std::make_shared<vx::bench::BenchScene>(window)),
+          controller(vx::WebViewController::create(bench.context, std::nullopt)) {
+        window.setDefaultSize({1200, 800});
+        window.present();
+        controller->setScene(scene);
+    }
+
+    vx::GtkDesktopWindow window;
+    std::shared_ptr<vx::bench::BenchScene> scene;
+    std::shared_ptr<vx::WebViewController> controller;
+};
+
 }  // namespace
 
 int main() {
@@ -147,12 +163,8 @@ int main() {
         bare.push_back(bareLoad(origin + "/new"));
 
         // A window of its own each time, so that the request makes its panel and page anew.
-        vx::GtkDesktopWindow window(nullptr, bench.platform.mainQueue());
-        window.setDefaultSize({1200, 800});
-        window.present();
-        auto scene = std::make_shared<vx::bench::BenchScene>(window);
-        auto controller = vx::WebViewController::create(bench.context, std::nullopt);
-        controller->setScene(scene);
+        ControllerWindow shownIn(bench);
+        auto& controller = shownIn.controller;
         bool shown = false;
         g_idle_add_once([](gpointer flag) { *static_cast<bool*>(flag) = true; }, &shown);
         spinUntil(shown);
@@ -165,7 +177,7 @@ int main() {
         }
         panel.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         router->controllerClosed(*controller);
-        window.close();
+        shownIn.window.close();
     }
     const double bareMedian = median(bare);
     const double panelMedian = median(panel);
@@ -175,12 +187,11 @@ int main() {
 
     // The drop: a window's suite page offers a 20 MiB file for a drag it started; the panel's
     // site page tells the server when the file has arrived as a drop.
-    vx::GtkDesktopWindow window(nullptr, bench.platform.mainQueue());
-    window.setDefaultSize({1200, 800});
-    window.present();
-    auto scene = std::make_shared<vx::bench::BenchScene>(window);
-    auto controller = vx::WebViewController::create(bench.context, std::nullopt);
-    controller->setScene(scene);
+    ControllerWindow dropIn(bench);
+    auto& controller = dropIn.controller;
+    // The suite's start page, which the program's scene would load.
+    controller->loadView();
+    controller->viewDidLoad();
     watch.finished = false;
     router->handlePanel(*controller, vx::Json{{"kind", "ai"}});
     auto suitePage = [&] { return controller->webView(); };
@@ -232,7 +243,7 @@ int main() {
     std::printf("site fetching the same bytes:      median %.1f ms\n", fetchedMedian * 1000);
     std::printf("ratio %.2fx\n", handedMedian / fetchedMedian);
     router->controllerClosed(*controller);
-    window.close();
+    dropIn.window.close();
     soup_server_disconnect(server);
     g_object_unref(server);
     return 0;
