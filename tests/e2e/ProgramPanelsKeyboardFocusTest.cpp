@@ -420,6 +420,14 @@ TEST_F(ProgramPanelsKeyboardFocusTest, APagesFullScreenInNestedFramesFillsThePan
     ASSERT_TRUE(left);
     EXPECT_TRUE(near(left->x, floating->x) && near(left->width, floating->width))
         << left->x << "," << left->width << " was " << floating->x << "," << floating->width;
+    // The player is drawn at its own small size again, in its own green.
+    std::optional<Rect> player;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return (player = boxOnScreen("panels2-fullscreen-player.png", 27, 122, 58)).has_value();
+        },
+        10));
+    if (player) EXPECT_TRUE(near(player->width, 160) && near(player->height, 90));
 }
 
 TEST_F(ProgramPanelsKeyboardFocusTest, SuiteFilesDraggedOntoAPanelReachTheSitePage) {
@@ -460,6 +468,8 @@ TEST_F(ProgramPanelsKeyboardFocusTest, ACheckOffersTheBrowserByABannerWhoseButto
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "watch"}, {"site", 0}}));
     ASSERT_TRUE(streaming->waitFor("load=/browse"));
+    // The last check of the load runs 5 s after it.
+    const auto checked = std::chrono::steady_clock::now() + std::chrono::milliseconds(6500);
     const auto panel = panelOnScreen("panels2-banner-panel.png");
     ASSERT_TRUE(panel);
 
@@ -479,8 +489,10 @@ TEST_F(ProgramPanelsKeyboardFocusTest, ACheckOffersTheBrowserByABannerWhoseButto
     auto handedText = [&] { return readWholeFile(handed).value_or(""); };
     EXPECT_TRUE(waitUntil([&] { return handedText().ends_with('\n'); }, 20));
     EXPECT_EQ(handedText(), streaming->origin() + "/browse\n");
-    // Its other buttons leave it; its close button, right of them, takes it away.
+    // Its other buttons leave it; its close button, right of them, takes it away (after the
+    // load's last check, which would show it again).
     ASSERT_TRUE(boxOnScreen("panels2-banner-after-tap.png", 107, 163, 255, belowBar));
+    std::this_thread::sleep_until(checked);
     ASSERT_NO_FATAL_FAILURE(click(button->maxX() + 8 + 15, button->y + button->height / 2));
     EXPECT_TRUE(waitUntil(
         [&] { return !boxOnScreen("panels2-banner-closed.png", 107, 163, 255, belowBar); }, 10));
