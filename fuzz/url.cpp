@@ -73,9 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::optional<Url> url = Url::parse(text);
     isSiteAddress(text);
+    const std::string scheme = urlScheme(text);
     if (url) {
         VX_FUZZ_CHECK(!fuzz::hasSpaceOrControl(text));
         VX_FUZZ_CHECK(!url->scheme.empty());
+        VX_FUZZ_CHECK(url->scheme == scheme);
         for (const char c : url->scheme) VX_FUZZ_CHECK(!(c >= 'A' && c <= 'Z'));
         url->decodedPath();
         url->queryItems();

@@ -98,6 +98,11 @@ bool takeAuthority(std::string_view& rest, std::string_view pathStarts, Url& url
 
 }  // namespace
 
+std::string urlScheme(std::string_view text) {
+    const auto schemeEnd = schemeLength(text);
+    return schemeEnd ? asciiLower(text.substr(0, *schemeEnd)) : std::string();
+}
+
 std::optional<Url> Url::parse(std::string_view text) {
     if (hasForbiddenCharacter(text)) return std::nullopt;
     const auto schemeEnd = schemeLength(text);

@@ -32,6 +32,10 @@ struct Url {
     std::vector<std::pair<std::string, std::optional<std::string>>> queryItems() const;
 };
 
+// The scheme `text` starts with, lower-cased (a letter, then letters, digits, "+", "-" or ".", up
+// to the first ":"), whatever follows it; empty when it starts with none.
+std::string urlScheme(std::string_view text);
+
 // Whether `text` may be the address of an outside site the program shows: https, or http on a
 // loopback host (127.0.0.0/8, "localhost", [::1]), with a host and no user info.
 bool isSiteAddress(std::string_view text);

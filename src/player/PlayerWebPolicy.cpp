@@ -1,21 +1,12 @@
 #include "player/PlayerWebPolicy.h"
 
 #include "core/Files.h"
+#include "core/Url.h"
 
 namespace vx {
 
-namespace {
-
-std::string schemeOf(std::string_view url) {
-    const auto colon = url.find(':');
-    if (colon == std::string_view::npos) return "";
-    return asciiLower(url.substr(0, colon));
-}
-
-}  // namespace
-
 SiteNavigation navigationFor(std::string_view url) {
-    const std::string scheme = schemeOf(url);
+    const std::string scheme = urlScheme(url);
     if (scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data" ||
         scheme == "blob") {
         return SiteNavigation::allow;
@@ -24,7 +15,7 @@ SiteNavigation navigationFor(std::string_view url) {
 }
 
 bool opensOutside(std::string_view url) {
-    const std::string scheme = schemeOf(url);
+    const std::string scheme = urlScheme(url);
     return scheme == "mailto" || scheme == "tel";
 }
 

@@ -33,8 +33,6 @@ struct SitePolicy {
     // A main-frame response the engine cannot show, an attachment, a PDF or a file of the
     // download extensions.
     static bool shouldDownload(const NavigationResponse& response);
-    // The scheme of `url`, lower-cased; empty when it has none.
-    static std::string schemeOf(std::string_view url);
 
     bool operator==(const SitePolicy&) const = default;
 };

@@ -9,15 +9,15 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <future>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "KvRecords.h"
+#include "LoopbackServer.h"
 #include "ProgramSandbox.h"
 #include "ProgramWindows.h"
 #include "core/Files.h"
@@ -32,34 +32,32 @@ namespace fs = std::filesystem;
 constexpr double kPageTimeoutSeconds = 60;
 constexpr double kSiteTimeoutSeconds = 30;
 
-// A web server on the loopback, on a thread of its own (the test's thread sleeps while it
-// waits): every path answers the site page, and "/report" notes what the page says of itself.
+// The assistant sites, on a loopback server (the test's thread sleeps while it waits): every path
+// answers the site page, and "/report?<text>" notes what the page says of itself.
 class LoopbackSites {
 public:
-    explicit LoopbackSites(std::string page) : page_(std::move(page)) {
-        std::promise<int> port;
-        auto bound = port.get_future();
-        thread_ = std::thread([this, &port] { run(port); });
-        port_ = bound.get();
-    }
-    ~LoopbackSites() {
-        if (loop_) {
-            g_main_context_invoke(
-                context_,
-                [](gpointer loop) -> gboolean {
-                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                    return G_SOURCE_REMOVE;
-                },
-                loop_);
-        }
-        thread_.join();
-    }
+    explicit LoopbackSites(std::string page)
+        : page_(std::move(page)),
+          server_([this](SoupServerMessage* message, const std::string& path, GHashTable*) {
+              if (path == "/report") {
+                  soup_server_message_set_status(message, 204, nullptr);
+              } else {
+                  LoopbackServer::answer(message, 200, "text/html", page_);
+              }
+          }) {}
 
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string origin() const { return server_.origin(); }
     // The pages' reports so far, in order ("load=/new", "width=388", "vxoffice=failed").
     std::vector<std::string> reports() const {
-        std::lock_guard lock(mutex_);
-        return reports_;
+        constexpr std::string_view kReport = "/report?";
+        std::vector<std::string> found;
+        for (const auto& request : server_.requests()) {
+            if (request.rfind(kReport, 0) != 0) continue;
+            g_autofree char* decoded =
+                g_uri_unescape_string(request.c_str() + kReport.size(), nullptr);
+            found.emplace_back(decoded ? decoded : "");
+        }
+        return found;
     }
     int count(const std::string& report) const {
         int n = 0;
@@ -71,53 +69,8 @@ public:
     }
 
 private:
-    void run(std::promise<int>& port) {
-        context_ = g_main_context_new();
-        g_main_context_push_thread_default(context_);
-        SoupServer* server = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server, nullptr, serve, this, nullptr);
-        g_autoptr(GError) error = nullptr;
-        int bound = -1;
-        if (soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-            GSList* uris = soup_server_get_uris(server);
-            if (uris) bound = g_uri_get_port(static_cast<GUri*>(uris->data));
-            g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-        }
-        loop_ = g_main_loop_new(context_, FALSE);
-        port.set_value(bound);
-        if (bound > 0) g_main_loop_run(loop_);
-        soup_server_disconnect(server);
-        g_object_unref(server);
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(context_);
-        g_main_context_unref(context_);
-    }
-
-    static void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                      gpointer data) {
-        auto* self = static_cast<LoopbackSites*>(data);
-        if (std::string(path) == "/report") {
-            const char* query = g_uri_get_query(soup_server_message_get_uri(message));
-            g_autofree char* decoded = g_uri_unescape_string(query ? query : "", nullptr);
-            {
-                std::lock_guard lock(self->mutex_);
-                self->reports_.emplace_back(decoded ? decoded : "");
-            }
-            soup_server_message_set_status(message, 204, nullptr);
-            return;
-        }
-        soup_server_message_set_status(message, 200, nullptr);
-        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, self->page_.data(),
-                                         self->page_.size());
-    }
-
     const std::string page_;
-    std::thread thread_;
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
-    int port_ = -1;
-    mutable std::mutex mutex_;
-    std::vector<std::string> reports_;
+    LoopbackServer server_;
 };
 
 class ProgramPanelsKeyboardFocusTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "LoopbackServer.h"
 #include "PlatformFixture.h"
 #include "ToolRun.h"
 #include "platform/gtk/GtkPanelBanner.h"
@@ -23,18 +24,10 @@ namespace {
 class LoopbackSite {
 public:
     // On `port`, or any free one.
-    explicit LoopbackSite(int port = 0) : server_(soup_server_new(nullptr, nullptr)) {
-        soup_server_add_handler(server_, nullptr, serve, this, nullptr);
-        g_autoptr(GError) error = nullptr;
-        soup_server_listen_local(server_, port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
-        GSList* uris = soup_server_get_uris(server_);
-        if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
-    ~LoopbackSite() {
-        soup_server_disconnect(server_);
-        g_object_unref(server_);
-    }
+    explicit LoopbackSite(int port = 0)
+        : server_([this](SoupServerMessage* message, const std::string& path,
+                         GHashTable*) { serve(message, path); },
+                  LoopbackServer::Where::mainContext, port) {}
 
     void page(const std::string& path, std::string html) { pages_[path] = {std::move(html)}; }
     // Any other body, with its type and an optional Content-Disposition header.
@@ -49,32 +42,25 @@ public:
         SoupAuthDomain* domain = soup_auth_domain_basic_new("realm", "Members", nullptr);
         soup_auth_domain_basic_set_auth_callback(domain, checkPassword, this, nullptr);
         soup_auth_domain_add_path(domain, prefix);
-        soup_server_add_auth_domain(server_, domain);
+        soup_server_add_auth_domain(server_.server(), domain);
         g_object_unref(domain);
     }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int port() const { return port_; }
+    std::string url(const std::string& path) const { return server_.url(path); }
+    int port() const { return server_.port(); }
     int refused = 0;
 
 private:
-    static void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                      gpointer self) {
-        auto* site = static_cast<LoopbackSite*>(self);
-        auto found = site->pages_.find(path);
-        if (found == site->pages_.end()) {
+    void serve(SoupServerMessage* message, const std::string& path) {
+        auto found = pages_.find(path);
+        if (found == pages_.end()) {
             soup_server_message_set_status(message, 404, nullptr);
             return;
         }
         const Body& body = found->second;
-        soup_server_message_set_status(message, 200, nullptr);
         if (!body.disposition.empty()) {
-            soup_message_headers_replace(soup_server_message_get_response_headers(message),
-                                         "Content-Disposition", body.disposition.c_str());
+            LoopbackServer::header(message, "Content-Disposition", body.disposition);
         }
-        soup_server_message_set_response(message, body.mime.c_str(), SOUP_MEMORY_COPY,
-                                         body.text.data(), body.text.size());
+        LoopbackServer::answer(message, 200, body.mime, body.text);
     }
     static gboolean checkPassword(SoupAuthDomain*, SoupServerMessage*, const char* user,
                                   const char* password, gpointer self) {
@@ -84,8 +70,6 @@ private:
         return ok;
     }
 
-    SoupServer* server_;
-    int port_ = 0;
     struct Body {
         std::string text;
         std::string mime = "text/html";
@@ -94,6 +78,7 @@ private:
     std::map<std::string, Body> pages_;
     std::string user_;
     std::string password_;
+    LoopbackServer server_;
 };
 
 // Every widget of `type` under `widget`, itself included, in order.

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "LoopbackServer.h"
 #include "PlatformFixture.h"
 #include "services/UpdateCheck.h"
 
@@ -18,28 +18,12 @@ class UpdateCheckServerTest : public PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        server_ = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server_, nullptr, serve, this, nullptr);
-        g_autoptr(GError) error = nullptr;
-        ASSERT_TRUE(soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error))
-            << (error ? error->message : "");
-        GSList* uris = soup_server_get_uris(server_);
-        ASSERT_NE(uris, nullptr);
-        port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
-
-    void TearDown() override {
-        if (server_) {
-            soup_server_disconnect(server_);
-            g_object_unref(server_);
-        }
+        server_ = std::make_unique<LoopbackServer>(serve, LoopbackServer::Where::mainContext);
+        ASSERT_GT(server_->port(), 0);
     }
 
     // The download page at `folder` of the test's server.
-    std::string page(const std::string& folder) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + folder + "/";
-    }
+    std::string page(const std::string& folder) const { return server_->url("/" + folder + "/"); }
 
     struct Answer {
         int count = 0;
@@ -63,15 +47,9 @@ protected:
     }
 
     // Answers by folder; "silent" never answers at all.
-    static void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                      gpointer data) {
-        auto* self = static_cast<UpdateCheckServerTest*>(data);
-        ++self->requests_[path];
-        const std::string at(path);
+    static void serve(SoupServerMessage* message, const std::string& at, GHashTable*) {
         const auto reply = [message](int status, const std::string& type, const std::string& body) {
-            soup_server_message_set_status(message, status, nullptr);
-            soup_server_message_set_response(message, type.c_str(), SOUP_MEMORY_COPY, body.data(),
-                                             body.size());
+            LoopbackServer::answer(message, status, type, body);
         };
         if (at == "/object/latest-mac.json") {
             reply(200, "application/json", R"({"version":"2.4","build":500,"notes":"Faster"})");
@@ -86,9 +64,9 @@ protected:
         }
     }
 
-    SoupServer* server_ = nullptr;
-    int port_ = 0;
-    std::map<std::string, int> requests_;
+    int requests(const std::string& path) const { return server_->count(path); }
+
+    std::unique_ptr<LoopbackServer> server_;
 };
 
 TEST_F(UpdateCheckServerTest, EachServerAnswerGivesItsReply) {
@@ -107,7 +85,7 @@ TEST_F(UpdateCheckServerTest, EachServerAnswerGivesItsReply) {
         EXPECT_EQ(answer->count, 1) << c.folder;
         EXPECT_FALSE(answer->error) << c.folder << ": " << answer->error.value_or("");
         EXPECT_EQ(answer->value, expected(c.manifest)) << c.folder;
-        EXPECT_EQ(requests_[std::string("/") + c.folder + "/latest-mac.json"], 1) << c.folder;
+        EXPECT_EQ(requests(std::string("/") + c.folder + "/latest-mac.json"), 1) << c.folder;
     }
 }
 
@@ -115,7 +93,7 @@ TEST_F(UpdateCheckServerTest, TwoCallsMakeTwoRequests) {
     const auto first = check("object");
     const auto second = check("object");
     ASSERT_TRUE(waitFor([&] { return first->count > 0 && second->count > 0; }));
-    EXPECT_EQ(requests_["/object/latest-mac.json"], 2);
+    EXPECT_EQ(requests("/object/latest-mac.json"), 2);
     EXPECT_EQ(first->value, second->value);
 }
 
@@ -128,7 +106,7 @@ TEST_F(UpdateCheckServerTest, AnAddressThatIsNoUrlGivesNoManifest) {
 }
 
 TEST_F(UpdateCheckServerTest, NoServerAtAllGivesNoManifest) {
-    soup_server_disconnect(server_);
+    server_->stop();
     const auto answer = check("object");
     ASSERT_TRUE(waitFor([&] { return answer->count > 0; }));
     EXPECT_EQ(answer->value, expected(nullptr));
@@ -137,7 +115,7 @@ TEST_F(UpdateCheckServerTest, NoServerAtAllGivesNoManifest) {
 // A server that takes the request and never answers is given up on after the check's 20 seconds.
 TEST_F(UpdateCheckServerTest, AServerThatStaysSilentGivesNoManifestInTheEnd) {
     const auto answer = check("silent");
-    ASSERT_TRUE(waitFor([&] { return requests_["/silent/latest-mac.json"] == 1; }));
+    ASSERT_TRUE(waitFor([&] { return requests("/silent/latest-mac.json") == 1; }));
     // Still waiting well inside the time it is given.
     pause(5);
     EXPECT_EQ(answer->count, 0);

@@ -30,8 +30,7 @@ std::string page(const std::string& title, const std::string& body) {
 }
 
 void answer(SoupServerMessage* message, const char* type, const std::string& body) {
-    soup_server_message_set_status(message, 200, nullptr);
-    soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
+    LoopbackServer::answer(message, 200, type, body);
 }
 
 // The search text of a search path, by the first value of its query.
@@ -43,13 +42,9 @@ std::string searched(GHashTable* query) {
     return "";
 }
 
-void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
-           gpointer data) {
-    auto& sites = *static_cast<LoopbackSites*>(data);
-    GUri* uri = soup_server_message_get_uri(message);
-    const char* rawQuery = g_uri_get_query(uri);
-    sites.record(std::string(path) + (rawQuery ? std::string("?") + rawQuery : ""));
-    const std::string where = path;
+// Answers for all seven sites.
+void serveSites(LoopbackServer& sites, SoupServerMessage* message, const std::string& where,
+                GHashTable* query) {
     if (where == "/search" || where == "/search/" || where == "/results") {
         const std::string text = searched(query);
         if (text == "download") {
@@ -77,7 +72,7 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
                 soup_server_message_get_request_headers(message), "Authorization");
             // "user" and "secret".
             if (given && std::string(given) == "Basic dXNlcjpzZWNyZXQ=") {
-                sites.record("signed in");
+                sites.note("signed in");
                 answer(message, "text/html", page("Signed in", ""));
             } else {
                 soup_message_headers_append(soup_server_message_get_response_headers(message),
@@ -129,55 +124,11 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
 
 }  // namespace
 
-LoopbackSites::LoopbackSites() {
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
-    g_main_context_push_thread_default(context_);
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, serve, this, nullptr);
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-    GSList* uris = soup_server_get_uris(server_);
-    if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    g_main_context_pop_thread_default(context_);
-    thread_ = std::thread([this] {
-        g_main_context_push_thread_default(context_);
-        g_main_loop_run(loop_);
-        g_main_context_pop_thread_default(context_);
-    });
-}
-
-LoopbackSites::~LoopbackSites() {
-    g_main_context_invoke(
-        context_,
-        [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-        loop_);
-    thread_.join();
-    g_object_unref(server_);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
-}
-
-void LoopbackSites::record(const std::string& request) {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(request);
-}
-
-std::vector<std::string> LoopbackSites::requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-}
-
-int LoopbackSites::count(const std::string& pathAndQuery) const {
-    int found = 0;
-    for (const auto& request : requests()) found += request == pathAndQuery ? 1 : 0;
-    return found;
-}
-
-PlayerProcess::PlayerProcess() : root_(makePrivateTempDir("vx-player-e2e-")) {
+PlayerProcess::PlayerProcess()
+    : sites_([this](SoupServerMessage* message, const std::string& path, GHashTable* query) {
+          serveSites(sites_, message, path, query);
+      }),
+      root_(makePrivateTempDir("vx-player-e2e-")) {
     for (const char* folder : {"config/vxoffice", "data", "cache", "state", "tmp", "home"}) {
         fs::create_directories(root_ / folder);
     }

@@ -3,53 +3,22 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "LoopbackServer.h"
 #include "core/Json.h"
 #include "platform/Rect.h"
 #include "shared/LineProtocol.h"
 
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
-typedef struct _SoupServer SoupServer;
-
 namespace vx::e2e {
 
-// A loopback HTTP server on its own thread standing in for all seven sites: each home path
-// answers a page naming it, and the search paths answer by the text searched (see the .cpp).
-class LoopbackSites {
-public:
-    LoopbackSites();
-    ~LoopbackSites();
-    LoopbackSites(const LoopbackSites&) = delete;
-    LoopbackSites& operator=(const LoopbackSites&) = delete;
-
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    // Every request so far: its path with its query, as received.
-    std::vector<std::string> requests() const;
-    int count(const std::string& pathAndQuery) const;
-
-    // Serves the request; public for the server's callback.
-    void record(const std::string& request);
-
-private:
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
-    SoupServer* server_ = nullptr;
-    int port_ = 0;
-    mutable std::mutex mutex_;
-    std::vector<std::string> requests_;
-    std::thread thread_;
-};
-
 // The real vx-player, started with its own XDG folders and temporary root, every site's origin
-// set to a LoopbackSites server, its standard input and output pipes of the test.
+// set to one loopback server standing in for all seven sites (each home path answers a page naming
+// it, the search paths answer by the text searched: see the .cpp), its standard input and output
+// pipes of the test.
 class PlayerProcess {
 public:
     PlayerProcess();
@@ -66,7 +35,7 @@ public:
     // Waits for the program to end; its wait status, or nothing while it still runs.
     std::optional<int> waitForEnd(double seconds);
 
-    LoopbackSites& sites() { return sites_; }
+    LoopbackServer& sites() { return sites_; }
     std::filesystem::path root() const { return root_; }
     std::filesystem::path settingsFile() const {
         return root_ / "config" / "vxoffice" / "vx-player.json";
@@ -75,7 +44,7 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
-    LoopbackSites sites_;
+    LoopbackServer sites_;
     std::filesystem::path root_;
     pid_t pid_ = -1;
     int input_ = -1;

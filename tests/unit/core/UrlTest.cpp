@@ -99,6 +99,27 @@ TEST(UrlTest, RefusesTextThatIsNoUrl) {
     for (const auto& text : cases) EXPECT_FALSE(Url::parse(text).has_value()) << text;
 }
 
+// Policies decide by the scheme of whatever address the engine hands them, which may hold text
+// that is no URL after it.
+TEST(UrlTest, UrlSchemeIsTheLowerCasedSchemeWhateverFollows) {
+    const struct {
+        const char* text;
+        const char* scheme;
+    } cases[] = {
+        {"HTTPS://example.org/a b", "https"},
+        {"mailto:team@example.org?subject=a b", "mailto"},
+        {"web+app.x-1:thing", "web+app.x-1"},
+        {"tel:", "tel"},
+        {"1http://example.org", ""},
+        {"ht tp://example.org", ""},
+        {" http://example.org", ""},
+        {":no-scheme", ""},
+        {"no colon at all", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(urlScheme(c.text), c.scheme) << c.text;
+}
+
 TEST(UrlTest, DecodedPathDecodesEscapes) {
     EXPECT_EQ(Url::parse("vxoffice://app/a%20b/%2E%2E/%C3%A9")->decodedPath(), "/a b/../\u00e9");
     EXPECT_EQ(Url::parse("vxoffice://app/100%")->decodedPath(), "/100%");
