@@ -216,7 +216,10 @@ int main() {
         " const file = event.dataTransfer.files[0];"
         " fetch('/got?size=' + (file ? file.size : 0)); }); true",
         {}, [&ready](vx::ScriptResult) { ready = true; });
-    if (!spinUntil(defined) || !spinUntil(ready)) return 1;
+    if (!spinUntil(defined) || !spinUntil(ready)) {
+        std::fprintf(stderr, "the pages never took their scripts\n");
+        return 1;
+    }
 
     std::vector<double> fetched, handed;
     for (int run = 0; run < kDropRuns; ++run) {
@@ -225,7 +228,10 @@ int main() {
         sitePage.evaluate(
             "fetch('/big').then((r) => r.blob()).then((b) =>"
             " fetch('/got?size=' + b.size)); true");
-        if (!spinUntil(got)) return 1;
+        if (!spinUntil(got)) {
+            std::fprintf(stderr, "the site page never fetched the file\n");
+            return 1;
+        }
         fetched.push_back(std::chrono::duration<double>(Clock::now() - start).count());
 
         got = false;
