@@ -221,6 +221,23 @@ int main() {
         return 1;
     }
 
+    // One export first, to say why a hand-over cannot work here.
+    bool exported = false;
+    suitePage()->callAsync(vx::FloatingPanel::kFilesExportCall, vx::Json{{"keys", {"big"}}},
+                           [&exported](vx::ScriptResult result) {
+                               if (!result.ok()) {
+                                   std::fprintf(stderr, "the suite page's export failed: %s\n",
+                                                result.error().c_str());
+                               } else if (!result.value() || !result.value()->is_array()) {
+                                   std::fprintf(stderr, "the suite page's export is no list\n");
+                               }
+                               exported = true;
+                           });
+    if (!spinUntil(exported)) {
+        std::fprintf(stderr, "the suite page never answered\n");
+        return 1;
+    }
+
     std::vector<double> fetched, handed;
     for (int run = 0; run < kDropRuns; ++run) {
         got = false;

@@ -380,7 +380,9 @@ TEST_F(ProgramPanelsKeyboardFocusTest, APagesFullScreenInNestedFramesFillsThePan
             return (player = boxOnScreen("panels2-fullscreen-player.png", 27, 122, 58)).has_value();
         },
         10));
-    if (player) EXPECT_TRUE(near(player->width, 160) && near(player->height, 90));
+    if (player) {
+        EXPECT_TRUE(near(player->width, 160) && near(player->height, 90));
+    }
 }
 
 // Off: under Xvfb, a drag made with xdotool's pointer never reaches the engine's drop (no drop
