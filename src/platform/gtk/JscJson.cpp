@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace vx {
 
 std::optional<Json> jsonFromJsc(JSCValue* value) {
@@ -43,6 +45,17 @@ GVariant* variantFromJson(const Json& value) {
         g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
         for (const auto& [key, member] : value.items()) {
             g_variant_builder_add(&builder, "{sv}", key.c_str(), variantFromJson(member));
+        }
+        return g_variant_builder_end(&builder);
+    }
+    // The engine takes lists of texts as "as" only; it refuses "av".
+    if (value.is_array() && !value.empty() &&
+        std::all_of(value.begin(), value.end(),
+                    [](const Json& item) { return item.is_string(); })) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE_STRING_ARRAY);
+        for (const auto& item : value) {
+            g_variant_builder_add(&builder, "s", item.get_ref<const std::string&>().c_str());
         }
         return g_variant_builder_end(&builder);
     }
