@@ -390,10 +390,19 @@ void GtkWebView::evaluate(const std::string& script, const std::string& world,
 void GtkWebView::callAsync(const std::string& body, const Json& arguments, ScriptCompletion done) {
     VX_MAIN_THREAD_ONLY(queue_);
     auto* evaluation = new Evaluation{alive_, std::move(done)};
+    // The engine refuses lists among the arguments: each goes as its JSON text, read back first.
+    Json texts = Json::object();
+    std::string function;
+    if (arguments.is_object()) {
+        for (const auto& [name, value] : arguments.items()) {
+            texts[name] = value.dump();
+            function += name + " = JSON.parse(" + name + ");\n";
+        }
+    }
+    function += body;
     webkit_web_view_call_async_javascript_function(
-        view_.get(), body.c_str(), static_cast<gssize>(body.size()),
-        variantFromJson(arguments.is_object() ? arguments : Json::object()), nullptr, nullptr,
-        evaluations_.get(), Signals::called, evaluation);
+        view_.get(), function.c_str(), static_cast<gssize>(function.size()), variantFromJson(texts),
+        nullptr, nullptr, evaluations_.get(), Signals::called, evaluation);
 }
 
 void GtkWebView::capture(Rect area, PictureCompletion done) {
