@@ -1,6 +1,8 @@
 // Time from a panel request to the finished load of the panel's site, against a bare engine view
-// loading the same page in a window of its own, both from a loopback server in the same run.
-// Prints the medians and their ratio. Run under xvfb-run.
+// loading the same page in a window of its own, both from a loopback server in the same run; and
+// the hand-over of a dropped 20 MiB suite file to the site page, against the site page fetching
+// the same bytes from the loopback server. Prints the medians and their ratios. Run under
+// xvfb-run.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit/webkit.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,17 +31,44 @@ constexpr double kGiveUpSeconds = 60;
 constexpr const char* kPage =
     "<!doctype html><title>Site</title><body><h1>A site</h1><p>On the loopback.</p></body>";
 
-void serve(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+constexpr int kDropRuns = 7;
+// 20 MiB and a byte, as "ABC" over and over (base64 "QUJD").
+constexpr std::size_t kDropRepeats = 20 * 1024 * 1024 / 3 + 1;
+
+// The site's pages: "/big" the bytes a drop hands over, "/got" the page's word that a file of
+// them arrived (it sets the flag in `data`), anything else the site page.
+void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+    static const std::string big = [] {
+        std::string bytes;
+        bytes.reserve(kDropRepeats * 3);
+        for (std::size_t i = 0; i < kDropRepeats; ++i) bytes += "ABC";
+        return bytes;
+    }();
     soup_server_message_set_status(message, 200, nullptr);
-    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage,
-                                     std::char_traits<char>::length(kPage));
+    const std::string_view at(path);
+    if (at == "/big") {
+        soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_STATIC,
+                                         big.data(), big.size());
+    } else if (at == "/got") {
+        const char* query = g_uri_get_query(soup_server_message_get_uri(message));
+        if (query && std::string_view(query) == "size=" + std::to_string(big.size())) {
+            *static_cast<bool*>(data) = true;
+        }
+    } else {
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage,
+                                         std::char_traits<char>::length(kPage));
+    }
 }
 
 // Runs the main loop until `done` holds or the time is up; false then.
-bool spinUntil(const bool& done) {
+bool spinUntil(const std::function<bool()>& done) {
     const auto end = Clock::now() + std::chrono::duration<double>(kGiveUpSeconds);
-    while (!done && Clock::now() < end) g_main_context_iteration(nullptr, TRUE);
-    return done;
+    while (!done() && Clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+    return done();
+}
+
+bool spinUntil(const bool& done) {
+    return spinUntil([&done] { return done; });
 }
 
 double median(std::vector<double> values) {
@@ -74,6 +104,22 @@ double bareLoad(const std::string& url) {
     return seconds;
 }
 
+// A window of its own with a controller in it.
+struct ControllerWindow {
+    explicit ControllerWindow(vx::bench::BenchContext& bench)
+        : window(nullptr, bench.platform.mainQueue()),
+          scene(std::make_shared<vx::bench::BenchScene>(window)),
+          controller(vx::WebViewController::create(bench.context, std::nullopt)) {
+        window.setDefaultSize({1200, 800});
+        window.present();
+        controller->setScene(scene);
+    }
+
+    vx::GtkDesktopWindow window;
+    std::shared_ptr<vx::bench::BenchScene> scene;
+    std::shared_ptr<vx::WebViewController> controller;
+};
+
 }  // namespace
 
 int main() {
@@ -83,7 +129,8 @@ int main() {
         return 1;
     }
     SoupServer* server = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server, nullptr, serve, nullptr, nullptr);
+    bool got = false;
+    soup_server_add_handler(server, nullptr, serve, &got, nullptr);
     g_autoptr(GError) error = nullptr;
     if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
         std::fprintf(stderr, "no loopback server: %s\n", error->message);
@@ -116,12 +163,8 @@ int main() {
         bare.push_back(bareLoad(origin + "/new"));
 
         // A window of its own each time, so that the request makes its panel and page anew.
-        vx::GtkDesktopWindow window(nullptr, bench.platform.mainQueue());
-        window.setDefaultSize({1200, 800});
-        window.present();
-        auto scene = std::make_shared<vx::bench::BenchScene>(window);
-        auto controller = vx::WebViewController::create(bench.context, std::nullopt);
-        controller->setScene(scene);
+        ControllerWindow shownIn(bench);
+        auto& controller = shownIn.controller;
         bool shown = false;
         g_idle_add_once([](gpointer flag) { *static_cast<bool*>(flag) = true; }, &shown);
         spinUntil(shown);
@@ -134,13 +177,96 @@ int main() {
         }
         panel.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         router->controllerClosed(*controller);
-        window.close();
+        shownIn.window.close();
     }
     const double bareMedian = median(bare);
     const double panelMedian = median(panel);
     std::printf("panel request to finished load: median %.1f ms\n", panelMedian * 1000);
     std::printf("bare engine view, same page:    median %.1f ms\n", bareMedian * 1000);
     std::printf("ratio %.2fx (goal <= 1.2x)\n", panelMedian / bareMedian);
+
+    // The drop: a window's suite page offers a 20 MiB file for a drag it started; the panel's
+    // site page tells the server when the file has arrived as a drop.
+    ControllerWindow dropIn(bench);
+    auto& controller = dropIn.controller;
+    // The suite's start page, which the program's scene would load.
+    controller->loadView();
+    controller->viewDidLoad();
+    watch.finished = false;
+    router->handlePanel(*controller, vx::Json{{"kind", "ai"}});
+    auto suitePage = [&] { return controller->webView(); };
+    if (!spinUntil(watch.finished) || !spinUntil([&] {
+            return !suitePage()->pageState().loading && !suitePage()->url().empty();
+        })) {
+        std::fprintf(stderr, "the pages never finished loading\n");
+        return 1;
+    }
+    auto panelOfWindow = router->panel(*controller, vx::PanelKind::ai);
+    vx::WebView& sitePage = panelOfWindow->web(panelOfWindow->current());
+    bool defined = false, ready = false;
+    suitePage()->evaluate(
+        "window.__vxBig = {name: 'big.bin', mime: 'application/octet-stream',"
+        " b64: 'QUJD'.repeat(" +
+            std::to_string(kDropRepeats) +
+            ")};"
+            "window.vxFilesExport = async (keys) => [window.__vxBig]; true",
+        {}, [&defined](vx::ScriptResult) { defined = true; });
+    sitePage.evaluate(
+        "document.addEventListener('drop', (event) => { event.preventDefault();"
+        " const file = event.dataTransfer.files[0];"
+        " fetch('/got?size=' + (file ? file.size : 0)); }); true",
+        {}, [&ready](vx::ScriptResult) { ready = true; });
+    if (!spinUntil(defined) || !spinUntil(ready)) {
+        std::fprintf(stderr, "the pages never took their scripts\n");
+        return 1;
+    }
+
+    // One export first, to say why a hand-over cannot work here.
+    bool exported = false;
+    suitePage()->callAsync(vx::FloatingPanel::kFilesExportCall, vx::Json{{"keys", {"big"}}},
+                           [&exported](vx::ScriptResult result) {
+                               if (!result.ok()) {
+                                   std::fprintf(stderr, "the suite page's export failed: %s\n",
+                                                result.error().c_str());
+                               } else if (!result.value() || !result.value()->is_array()) {
+                                   std::fprintf(stderr, "the suite page's export is no list\n");
+                               }
+                               exported = true;
+                           });
+    if (!spinUntil(exported)) {
+        std::fprintf(stderr, "the suite page never answered\n");
+        return 1;
+    }
+
+    std::vector<double> fetched, handed;
+    for (int run = 0; run < kDropRuns; ++run) {
+        got = false;
+        auto start = Clock::now();
+        sitePage.evaluate(
+            "fetch('/big').then((r) => r.blob()).then((b) =>"
+            " fetch('/got?size=' + b.size)); true");
+        if (!spinUntil(got)) {
+            std::fprintf(stderr, "the site page never fetched the file\n");
+            return 1;
+        }
+        fetched.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+
+        got = false;
+        start = Clock::now();
+        panelOfWindow->requestFiles(panelOfWindow->current(), {"big"}, 100, 100);
+        if (!spinUntil(got)) {
+            std::fprintf(stderr, "the dropped file never reached the site page\n");
+            return 1;
+        }
+        handed.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    const double fetchedMedian = median(fetched);
+    const double handedMedian = median(handed);
+    std::printf("20 MiB drop hand-over to the site: median %.1f ms\n", handedMedian * 1000);
+    std::printf("site fetching the same bytes:      median %.1f ms\n", fetchedMedian * 1000);
+    std::printf("ratio %.2fx\n", handedMedian / fetchedMedian);
+    router->controllerClosed(*controller);
+    dropIn.window.close();
     soup_server_disconnect(server);
     g_object_unref(server);
     return 0;

@@ -139,7 +139,12 @@ int main(int argc, char** argv) {
         [&platform](vx::WebViewConfiguration configuration) {
             return platform.makeWebView(std::move(configuration));
         },
-        {}};
+        {},
+        [&platform, &context](std::weak_ptr<vx::WebViewController> host,
+                              vx::SiteViewDelegate::Hooks hooks) {
+            return std::make_unique<vx::SiteViewDelegate>(platform, *context.downloadCenter,
+                                                          std::move(host), std::move(hooks));
+        }};
     context.player = std::make_shared<vx::PlayerHelper>(
         context, activity, paths.player,
         [&platform](const std::filesystem::path& program, vx::ChildProcess::Events events) {

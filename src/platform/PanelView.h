@@ -11,6 +11,7 @@
 
 namespace vx {
 
+class BannerView;
 class WebView;
 
 // What a floating panel's widget reports of the user's hands on it. Main thread.
@@ -112,6 +113,9 @@ public:
     virtual void selectSite(int index) = 0;
     // Changes a bar button's icon (the fill button follows the fill state).
     virtual void setButtonIcon(std::string_view button, const std::string& iconName) = 0;
+    // The notice over the bottom of the page (see PanelLayout::banner); it lives as long as the
+    // widget.
+    virtual BannerView& banner() = 0;
 };
 
 }  // namespace vx

@@ -162,6 +162,11 @@ public:
     // `done` runs on the main thread, and not at all once the web view is gone.
     virtual void evaluate(const std::string& script, const std::string& world = {},
                           ScriptCompletion done = nullptr) = 0;
+    // Runs `body` as the body of an async function in the top frame of the page's own world,
+    // each member of `arguments` (a JSON object) bound to a parameter of its name; `done` gets
+    // the value its promise settles to, on the main thread, and not at all once the view is gone.
+    virtual void callAsync(const std::string& body, const Json& arguments,
+                           ScriptCompletion done) = 0;
     // Takes a picture of `area` of the document (CSS pixels, scrolling ignored) at the screen's
     // scale; what lies outside the document is white. Its time and memory grow with the area,
     // not with the document. The page may scroll meanwhile and is scrolled back after. `done`

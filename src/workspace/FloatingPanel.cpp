@@ -10,6 +10,8 @@
 #include "platform/FloatingLayer.h"
 #include "platform/Platform.h"
 #include "webhost/WebViewController.h"
+#include "workspace/FileDrop.h"
+#include "workspace/PageFullscreen.h"
 
 namespace vx {
 
@@ -21,6 +23,21 @@ int rememberedSite(const Settings& settings, const std::string& key, std::size_t
     const double value = stored.get<double>();
     if (!std::isfinite(value)) return 0;
     return static_cast<int>(std::clamp(std::trunc(value), 0.0, static_cast<double>(count - 1)));
+}
+
+std::string whatsAppAddress(const std::vector<PanelSite>& sites) {
+    for (const auto& site : sites) {
+        if (site.name == PanelPageChecks::kWhatsAppSite) return site.url;
+    }
+    return {};
+}
+
+// Records the suite page gave for a drop: a list of objects, else none.
+bool isFileList(const ScriptResult& result) {
+    if (!result.ok() || !result.value() || !result.value()->is_array()) return false;
+    const Json& files = *result.value();
+    return !files.empty() && std::all_of(files.begin(), files.end(),
+                                         [](const Json& file) { return file.is_object(); });
 }
 
 }  // namespace
@@ -36,10 +53,21 @@ FloatingPanel::FloatingPanel(PanelKind kind, std::weak_ptr<WebViewController> ho
       view_(parts_.makeView(viewConfiguration(kind, list_), *this)),
       current_(rememberedSite(settings, siteKey(kind), list_.size())) {
     view_->selectSite(current_);
+    PanelPageChecks::Panel checked;
+    checked.kind = kind_;
+    checked.currentPage = [this]() -> WebView* {
+        const auto found = webs_.find(current_);
+        return found != webs_.end() ? found->second.get() : nullptr;
+    };
+    checked.whatsAppAddress = whatsAppAddress(list_);
+    checked.openInBrowser = [this] { openInDefaultBrowser(); };
+    checks_ = std::make_shared<PanelPageChecks>(platform_, settings_, view_->banner(),
+                                                std::move(checked));
 }
 
 FloatingPanel::~FloatingPanel() {
-    // The widget goes before the pages it shows.
+    // The checks use the widget's banner; the widget goes before the pages it shows.
+    checks_.reset();
     view_.reset();
 }
 
@@ -184,7 +212,11 @@ void FloatingPanel::select(int index) {
         pageFull_ = false;
         if (!fullBeforePage_) setFull(false);
     }
-    view_->showPage(&web(index));
+    checks_->hideBanner();
+    WebView& page = web(index);
+    view_->showPage(&page);
+    // A page still loading is checked when it has finished.
+    if (!page.pageState().loading) checks_->scheduleChecks(page, list_[index].name);
 }
 
 void FloatingPanel::pageFullscreenChanged(bool on) {
@@ -204,11 +236,62 @@ WebView& FloatingPanel::web(int index) {
     auto& page = webs_[index];
     if (!page) {
         auto configuration = siteViewConfiguration(storedZoom(index).value_or(1.0));
-        if (parts_.addSiteContent) parts_.addSiteContent(configuration, weak_from_this());
+        const std::weak_ptr<FloatingPanel> weak = weak_from_this();
+        if (parts_.makeSiteDelegate) {
+            SiteViewDelegate::Hooks hooks;
+            hooks.view = [weak, index]() -> WebView* {
+                auto self = weak.lock();
+                if (!self) return nullptr;
+                const auto found = self->webs_.find(index);
+                return found != self->webs_.end() ? found->second.get() : nullptr;
+            };
+            hooks.finished = [weak, index] {
+                auto self = weak.lock();
+                if (!self) return;
+                const auto found = self->webs_.find(index);
+                if (found == self->webs_.end() || !found->second) return;
+                self->checks_->scheduleChecks(*found->second, self->list_[index].name);
+            };
+            auto& delegate = delegates_[index];
+            delegate = parts_.makeSiteDelegate(host_, std::move(hooks));
+            configuration.delegate = delegate.get();
+        }
+        configuration.userScripts.push_back(PageFullscreen::script());
+        configuration.messageHandlers.push_back(PageFullscreen::handler([weak](bool on) {
+            if (auto self = weak.lock()) self->pageFullscreenChanged(on);
+        }));
+        FileDrop::install(configuration,
+                          [weak, index](std::vector<std::string> keys, double x, double y) {
+                              if (auto self = weak.lock()) self->requestFiles(index, keys, x, y);
+                          });
+        if (parts_.addSiteContent) parts_.addSiteContent(configuration, weak);
         page = parts_.makeSiteView(std::move(configuration));
         page->load(list_[index].url, kLoadTimeoutSeconds);
     }
     return *page;
+}
+
+void FloatingPanel::requestFiles(int index, const std::vector<std::string>& keys, double x,
+                                 double y) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    auto host = host_.lock();
+    WebView* suitePage = host ? host->webView() : nullptr;
+    if (!suitePage || keys.empty() || !webs_.contains(index)) return;
+    const std::weak_ptr<FloatingPanel> weak = weak_from_this();
+    suitePage->callAsync(kFilesExportCall, Json{{"keys", keys}},
+                         [weak, index, x, y](ScriptResult result) {
+                             auto self = weak.lock();
+                             if (self && isFileList(result)) {
+                                 self->putFiles(index, *result.value(), x, y);
+                             }
+                         });
+}
+
+void FloatingPanel::putFiles(int index, const Json& files, double x, double y) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    if (auto found = webs_.find(index); found != webs_.end()) {
+        found->second->evaluate(FileDrop::putFilesScript(files, x, y), FileDrop::kWorld);
+    }
 }
 
 std::string FloatingPanel::zoomKey(int index) const {

@@ -13,7 +13,9 @@
 #include "platform/WebView.h"
 #include "workspace/PanelGeometry.h"
 #include "workspace/PanelKind.h"
+#include "workspace/PanelPageChecks.h"
 #include "workspace/PanelSite.h"
+#include "workspace/SiteViewDelegate.h"
 
 namespace vx {
 
@@ -38,12 +40,20 @@ public:
         // scripts and their handlers) to the configuration of a page of `panel`; may be empty.
         std::function<void(WebViewConfiguration&, const std::weak_ptr<FloatingPanel>& panel)>
             addSiteContent;
+        // The navigation policy of one site page of a window's panel; it outlives the page. May
+        // be empty (the engine's defaults).
+        std::function<std::unique_ptr<WebViewDelegate>(std::weak_ptr<WebViewController> host,
+                                                       SiteViewDelegate::Hooks hooks)>
+            makeSiteDelegate;
     };
 
     static constexpr std::size_t kQuestionLimit = 6000;
     static constexpr double kLoadTimeoutSeconds = 60;
     static constexpr const char* kExitPageFullscreenScript =
         "window.__vxExitFullscreen && window.__vxExitFullscreen()";
+    // Asks the window's suite page for the files behind the keys of a drag it started.
+    static constexpr const char* kFilesExportCall =
+        "return window.vxFilesExport ? await window.vxFilesExport(keys) : []";
 
     // Bar buttons, as the widget reports them.
     static constexpr std::string_view kFillButton = "fill";
@@ -106,6 +116,13 @@ public:
     void pageFullscreenChanged(bool on);
     // The page of site `index`, made and loaded on first use.
     WebView& web(int index);
+    // Suite files were dropped on the page of site `index` at (x, y): the window's suite page
+    // is asked for them by their keys, and what it gives goes to that page (putFiles).
+    void requestFiles(int index, const std::vector<std::string>& keys, double x, double y);
+    // Hands file records ({name, mime, b64}) to the page of site `index` as a drop at (x, y).
+    void putFiles(int index, const Json& files, double x, double y);
+    // The checks of the shown page and their banner.
+    PanelPageChecks& checks() { return *checks_; }
 
     // "vx.panel.<kind>.zoom.<site name>".
     std::string zoomKey(int index) const;
@@ -143,6 +160,9 @@ private:
     Settings& settings_;
     const Parts parts_;
     std::unique_ptr<PanelView> view_;
+    std::shared_ptr<PanelPageChecks> checks_;
+    // Declared before the pages, so that each outlives its page.
+    std::map<int, std::unique_ptr<WebViewDelegate>> delegates_;
     std::map<int, std::unique_ptr<WebView>> webs_;
     int current_ = 0;
     bool isFull_ = false;

@@ -143,6 +143,12 @@ protected:
     // Where the panel's dark card is on the screen now: the box around the pixels of its colour;
     // none when none shows.
     std::optional<Rect> panelOnScreen(const std::string& name) {
+        return boxOnScreen(name, 23, 33, 59);
+    }
+
+    // The box around the pixels of colour (r, g, b) at or below `top` on the screen now; none
+    // when there are none.
+    std::optional<Rect> boxOnScreen(const std::string& name, int r, int g, int b, int top = 0) {
         const auto png = screenshot(name);
         g_autoptr(GError) error = nullptr;
         g_autoptr(GdkPixbuf) picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
@@ -153,10 +159,10 @@ protected:
         const int channels = gdk_pixbuf_get_n_channels(picture);
         const guchar* pixels = gdk_pixbuf_read_pixels(picture);
         int minX = width, minY = height, maxX = -1, maxY = -1;
-        for (int y = 0; y < height; ++y) {
+        for (int y = std::max(top, 0); y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const guchar* p = pixels + y * stride + x * channels;
-                if (p[0] != 23 || p[1] != 33 || p[2] != 59) continue;
+                if (p[0] != r || p[1] != g || p[2] != b) continue;
                 minX = std::min(minX, x);
                 minY = std::min(minY, y);
                 maxX = std::max(maxX, x);
@@ -167,18 +173,67 @@ protected:
         return Rect{double(minX), double(minY), double(maxX - minX + 1), double(maxY - minY + 1)};
     }
 
-    // Presses at (x, y), moves by (dx, dy) in steps, and lets go, as a hand on a mouse does.
-    void dragBy(double x, double y, double dx, double dy) {
+    // Presses at (x, y), moves by (dx, dy) in `steps`, and lets go, as a hand on a mouse does.
+    void dragBy(double x, double y, double dx, double dy, int steps = 8) {
         auto at = [](double value) { return std::to_string(static_cast<int>(value)); };
         ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", at(x), at(y)}), 0);
         ASSERT_EQ(sandbox.runTool({"xdotool", "mousedown", "1"}), 0);
-        for (int step = 1; step <= 8; ++step) {
-            ASSERT_EQ(sandbox.runTool(
-                          {"xdotool", "mousemove", at(x + dx * step / 8), at(y + dy * step / 8)}),
+        for (int step = 1; step <= steps; ++step) {
+            ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", at(x + dx * step / steps),
+                                       at(y + dy * step / steps)}),
                       0);
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
         ASSERT_EQ(sandbox.runTool({"xdotool", "mouseup", "1"}), 0);
+    }
+
+    void click(double x, double y) {
+        ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", std::to_string(static_cast<int>(x)),
+                                   std::to_string(static_cast<int>(y)), "click", "1"}),
+                  0);
+    }
+
+    // Adds `key` to the settings the program starts with.
+    void setSetting(const std::string& key, const Json& value) {
+        auto text = readWholeFile(settingsFile());
+        ASSERT_TRUE(text);
+        auto settings = parseJson(*text);
+        ASSERT_TRUE(settings && settings->is_object());
+        (*settings)[key] = value;
+        ASSERT_TRUE(writeFileAtomically(settingsFile(), settings->dump()).ok());
+    }
+
+    // A site server of its own serving `page` (a file of the test pages).
+    std::unique_ptr<LoopbackSites> serve(const std::string& page) {
+        const auto text = readWholeFile(sandbox.www() / "desktop" / page);
+        EXPECT_TRUE(text) << page;
+        return std::make_unique<LoopbackSites>(text.value_or(""));
+    }
+
+    // The desktop's default web browser becomes a recorder that notes the addresses it is given
+    // in `handed`, a line each.
+    void installBrowserRecorder(const fs::path& handed) {
+        const auto folder = sandbox.dataHome() / "recorder";
+        fs::create_directories(folder);
+        const auto recorder = folder / "record-address";
+        ASSERT_TRUE(writeFileAtomically(
+                        recorder, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + handed.string() + "'\n")
+                        .ok());
+        fs::permissions(recorder, fs::perms::owner_all);
+        fs::create_directories(sandbox.dataHome() / "applications");
+        ASSERT_TRUE(writeFileAtomically(
+                        sandbox.dataHome() / "applications" / "vx-e2e-browser.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Browser recorder\n"
+                        "NoDisplay=true\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+                        "Exec=" +
+                            recorder.string() + " %u\n")
+                        .ok());
+        fs::create_directories(sandbox.configHome());
+        ASSERT_TRUE(writeFileAtomically(sandbox.configHome() / "mimeapps.list",
+                                        "[Default Applications]\n"
+                                        "x-scheme-handler/http=vx-e2e-browser.desktop\n"
+                                        "x-scheme-handler/https=vx-e2e-browser.desktop\n")
+                        .ok());
     }
 
     ProgramSandbox sandbox;
@@ -290,6 +345,134 @@ TEST_F(ProgramPanelsKeyboardFocusTest, DragResizeFillAndZoomByHandAndTheFrameOut
     EXPECT_TRUE(near(restarted->width, resized->width));
     EXPECT_TRUE(near(restarted->height, resized->height));
     EXPECT_EQ(storedSetting("vx.panel.ai.zoom.Claude"), 1.2);
+}
+
+TEST_F(ProgramPanelsKeyboardFocusTest, APagesFullScreenInNestedFramesFillsThePanelAndEscapeLeaves) {
+    auto streaming = serve("panel-fullscreen.html");
+    ASSERT_NO_FATAL_FAILURE(setSetting("vx.panel.watch.origin.Netflix", streaming->origin()));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "watch"}, {"site", 0}}));
+    ASSERT_TRUE(streaming->waitFor("load=/inner")) << "the innermost frame never loaded";
+    const auto floating = panelOnScreen("panels2-fullscreen-before.png");
+    ASSERT_TRUE(floating);
+
+    // The button fills the innermost frame, which fills the page below the bar.
+    ASSERT_NO_FATAL_FAILURE(
+        click(floating->x + floating->width / 2, floating->y + floating->height / 2));
+    ASSERT_TRUE(streaming->waitFor("fs/inner=on"));
+    EXPECT_TRUE(streaming->waitFor("fs/browse=on")) << "the top frame never took it";
+    const auto filled = panelOnScreen("panels2-fullscreen-on.png");
+    ASSERT_TRUE(filled);
+    EXPECT_GT(filled->width, floating->width + 200) << "the panel did not fill the window";
+
+    // Escape in the page leaves the page's full screen, and the panel floats where it was.
+    ASSERT_EQ(sandbox.runTool({"xdotool", "key", "--clearmodifiers", "Escape"}), 0);
+    ASSERT_TRUE(streaming->waitFor("fs/inner=off"));
+    EXPECT_TRUE(streaming->waitFor("fs/browse=off"));
+    const auto left = panelOnScreen("panels2-fullscreen-left.png");
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(near(left->x, floating->x) && near(left->width, floating->width))
+        << left->x << "," << left->width << " was " << floating->x << "," << floating->width;
+    // The player is drawn at its own small size again, in its own green.
+    std::optional<Rect> player;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return (player = boxOnScreen("panels2-fullscreen-player.png", 27, 122, 58)).has_value();
+        },
+        10));
+    if (player) {
+        EXPECT_TRUE(near(player->width, 160) && near(player->height, 90));
+    }
+}
+
+// Off: under Xvfb, a drag made with xdotool's pointer never reaches the engine's drop (no drop
+// event at all arrives in the site page, not even the site's own), so it needs a real display.
+TEST_F(ProgramPanelsKeyboardFocusTest, DISABLED_SuiteFilesDraggedOntoAPanelReachTheSitePage) {
+    auto dropSite = serve("panel-drop.html");
+    ASSERT_NO_FATAL_FAILURE(setSetting("vx.panel.ai.origin.Claude", dropSite->origin()));
+    // The suite's own document list, of the sample documents a new store is given.
+    fs::copy_file(sandbox.www() / "desktop" / "panels-suite-list.html",
+                  sandbox.www() / "doc" / "index.html", fs::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(sandbox.activateAction("menuAssistant", kPageTimeoutSeconds));
+    ASSERT_TRUE(dropSite->waitFor("load=/new"));
+
+    std::optional<Rect> item;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (item = boxOnScreen("panels2-drop-before.png", 200, 40, 160)).has_value(); },
+        10))
+        << "the suite page lists no document";
+    const auto panel = panelOnScreen("panels2-drop-panel.png");
+    ASSERT_TRUE(panel);
+    // Pressed, held a moment so the page starts its drag, moved slowly, held over the site page.
+    auto at = [](double value) { return std::to_string(static_cast<int>(value)); };
+    const double fromX = item->x + 20, fromY = item->y + item->height / 2;
+    const double toX = panel->x + panel->width / 2, toY = panel->y + panel->height / 2;
+    ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", at(fromX), at(fromY)}), 0);
+    ASSERT_EQ(sandbox.runTool({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    constexpr int kSteps = 40;
+    for (int step = 1; step <= kSteps; ++step) {
+        ASSERT_EQ(
+            sandbox.runTool({"xdotool", "mousemove", at(fromX + (toX - fromX) * step / kSteps),
+                             at(fromY + (toY - fromY) * step / kSteps)}),
+            0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(sandbox.runTool({"xdotool", "mouseup", "1"}), 0);
+    ASSERT_TRUE(dropSite->waitFor("drop=1")) << "no drop reached the site page";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& report : dropSite->reports()) {
+                if (report.starts_with("file=") &&
+                    report.find(".json|application/json|{") != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kSiteTimeoutSeconds))
+        << "no JSON file of the document arrived";
+    screenshot("panels2-drop-after.png");
+}
+
+TEST_F(ProgramPanelsKeyboardFocusTest, ACheckOffersTheBrowserByABannerWhoseButtonsWork) {
+    auto streaming = serve("panel-unsupported.html");
+    ASSERT_NO_FATAL_FAILURE(setSetting("vx.panel.watch.origin.Netflix", streaming->origin()));
+    const fs::path handed = sandbox.dataHome() / "handed-addresses.txt";
+    ASSERT_NO_FATAL_FAILURE(installBrowserRecorder(handed));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "watch"}, {"site", 0}}));
+    ASSERT_TRUE(streaming->waitFor("load=/browse"));
+    // The last check of the load runs 5 s after it.
+    const auto checked = std::chrono::steady_clock::now() + std::chrono::milliseconds(6500);
+    const auto panel = panelOnScreen("panels2-banner-panel.png");
+    ASSERT_TRUE(panel);
+
+    // The banner's button has the picker's colour, below the bar.
+    const int belowBar = static_cast<int>(panel->y + 60);
+    std::optional<Rect> button;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (button = boxOnScreen("panels2-banner.png", 107, 163, 255, belowBar))
+                .has_value();
+        },
+        15))
+        << "no banner";
+    EXPECT_GT(button->y, panel->maxY() - 70);
+
+    ASSERT_NO_FATAL_FAILURE(click(button->x + button->width / 2, button->y + button->height / 2));
+    auto handedText = [&] { return readWholeFile(handed).value_or(""); };
+    EXPECT_TRUE(waitUntil([&] { return handedText().ends_with('\n'); }, 20));
+    EXPECT_EQ(handedText(), streaming->origin() + "/browse\n");
+    // Its other buttons leave it; its close button, right of them, takes it away (after the
+    // load's last check, which would show it again).
+    ASSERT_TRUE(boxOnScreen("panels2-banner-after-tap.png", 107, 163, 255, belowBar));
+    std::this_thread::sleep_until(checked);
+    ASSERT_NO_FATAL_FAILURE(click(button->maxX() + 8 + 15, button->y + button->height / 2));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !boxOnScreen("panels2-banner-closed.png", 107, 163, 255, belowBar); }, 10));
 }
 
 }  // namespace

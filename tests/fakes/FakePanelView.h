@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/FakeBannerView.h"
 #include "platform/FloatingLayer.h"
 #include "platform/PanelView.h"
 
@@ -45,6 +46,8 @@ public:
     void setButtonIcon(std::string_view button, const std::string& iconName) override {
         icons_[std::string(button)] = iconName;
     }
+    BannerView& banner() override { return banner_; }
+    FakeBannerView& fakeBanner() { return banner_; }
 
     const PanelViewConfiguration& configuration() const { return configuration_; }
     PanelViewDelegate& delegate() { return delegate_; }
@@ -71,6 +74,7 @@ private:
     std::map<std::string, std::string> icons_;
     std::vector<FrameChange> frameChanges_;
     FakeFloatingLayer* layer_ = nullptr;
+    FakeBannerView banner_;
 };
 
 // A window's floating layer of a given size; its panels in stacking order, top last.

@@ -24,6 +24,9 @@ public:
                   ScriptCompletion done) override {
         fake_->evaluate(script, world, std::move(done));
     }
+    void callAsync(const std::string& body, const Json& arguments, ScriptCompletion done) override {
+        fake_->callAsync(body, arguments, std::move(done));
+    }
     void capture(Rect area, PictureCompletion done) override {
         fake_->capture(area, std::move(done));
     }

@@ -24,6 +24,12 @@ public:
         ScriptCompletion done;
     };
 
+    struct Call {
+        std::string body;
+        Json arguments;
+        ScriptCompletion done;
+    };
+
     explicit FakeWebView(WebViewConfiguration configuration);
 
     void load(const std::string& url, double timeoutSeconds) override;
@@ -34,6 +40,9 @@ public:
     double zoom() const override { return zoom_; }
     void evaluate(const std::string& script, const std::string& world,
                   ScriptCompletion done) override;
+    void callAsync(const std::string& body, const Json& arguments, ScriptCompletion done) override {
+        calls_.push_back(Call{body, arguments, std::move(done)});
+    }
     // Held until the test answers it (answerSnapshot).
     void capture(Rect area, PictureCompletion done) override;
     // Sets the address to "about:blank", as the engine does.
@@ -64,6 +73,8 @@ public:
     const WebViewConfiguration& configuration() const { return configuration_; }
     const std::vector<Load>& loads() const { return loads_; }
     const std::vector<Script>& scripts() const { return scripts_; }
+    // The async calls asked for, in order; their completions wait for the test.
+    std::vector<Call>& calls() { return calls_; }
     // The sources of the evaluated scripts, in order.
     std::vector<std::string> scriptSources() const;
     int reloads() const { return reloads_; }
@@ -95,6 +106,7 @@ private:
     double zoom_ = 1;
     std::vector<Load> loads_;
     std::vector<Script> scripts_;
+    std::vector<Call> calls_;
     std::vector<PictureCompletion> snapshots_;
     std::vector<Rect> capturedAreas_;
     std::string url_;

@@ -122,6 +122,51 @@
     return records;
   }
 
+  // --- Documents dragged out of a page ----------------------------------------------------------
+
+  // The records of the drag this page started last, by key; a site page can only get these, and
+  // only once, through the window's drop hand-over.
+  var dragged = null;
+
+  function base64Of(text) {
+    var bytes = new TextEncoder().encode(text);
+    var binary = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(binary);
+  }
+
+  function offerOnDrag(event, records, title) {
+    if (!event.dataTransfer) return;
+    dragged = {};
+    records.forEach(function (record) {
+      dragged[record.id] = { record: record, title: title };
+    });
+    event.dataTransfer.setData('text/plain', 'vx-files:' + Object.keys(dragged).join(','));
+    event.dataTransfer.effectAllowed = 'copy';
+  }
+
+  // Answers the keys of the drag this page started with one JSON file per record; any other key
+  // makes the whole answer empty.
+  window.vxFilesExport = function (keys) {
+    var offered = dragged;
+    if (!offered || !Array.isArray(keys) || keys.length === 0) return Promise.resolve([]);
+    var known = keys.every(function (key) {
+      return typeof key === 'string' && Object.prototype.hasOwnProperty.call(offered, key);
+    });
+    if (!known) return Promise.resolve([]);
+    dragged = null;
+    return Promise.resolve(keys.map(function (key) {
+      var entry = offered[key];
+      return {
+        name: (entry.title || key).replace(/[\\/:*?"<>|]/g, '_') + '.json',
+        mime: 'application/json',
+        b64: base64Of(JSON.stringify(entry.record))
+      };
+    }));
+  };
+
   // Fills the list of an app's documents; the empty note stays when there are none.
   function listDocuments(app) {
     var list = document.querySelector('[data-doc-list]');
@@ -145,6 +190,9 @@
         when.className = 'when';
         when.textContent = formatWhen(recordTime(record));
         link.append(name, when);
+        link.addEventListener('dragstart', function (event) {
+          offerOnDrag(event, [record], name.textContent);
+        });
         item.append(link);
         list.append(item);
       });

@@ -254,6 +254,14 @@ GtkPanelView::GtkPanelView(const PanelViewConfiguration& configuration, PanelVie
     gtk_widget_set_overflow(web_, GTK_OVERFLOW_HIDDEN);
     gtk_widget_set_parent(web_, card_.get());
 
+    // The card gives the banner its place itself.
+    GtkWidget* banner = banner_.widget();
+    gtk_widget_set_margin_start(banner, 0);
+    gtk_widget_set_margin_end(banner, 0);
+    gtk_widget_set_margin_bottom(banner, 0);
+    gtk_widget_set_valign(banner, GTK_ALIGN_FILL);
+    gtk_widget_set_parent(banner, card_.get());
+
     buildBar(configuration);
     buildGrips();
     buildKeys(configuration);
@@ -374,6 +382,7 @@ void GtkPanelView::allocateParts(int width, int height) {
     const auto layout = PanelLayout::of(width, height, filling_);
     allocateChild(bar_, Rect{0, 0, double(width), PanelLayout::kBarHeight});
     allocateChild(web_, layout.web);
+    if (gtk_widget_get_visible(banner_.widget())) allocateChild(banner_.widget(), layout.banner);
     for (int i = 0; i < PanelLayout::kGripCount; ++i) {
         gtk_widget_set_visible(grips_[i], !layout.gripsHidden);
         if (!layout.gripsHidden) allocateChild(grips_[i], layout.grips[i]);

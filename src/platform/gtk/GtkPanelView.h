@@ -6,6 +6,7 @@
 
 #include "platform/PanelView.h"
 #include "platform/gtk/GObjectPtr.h"
+#include "platform/gtk/GtkPanelBanner.h"
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -31,6 +32,7 @@ public:
     void showPage(WebView* page) override;
     void selectSite(int index) override;
     void setButtonIcon(std::string_view button, const std::string& iconName) override;
+    BannerView& banner() override { return banner_; }
 
     GtkWidget* widget() const { return card_.get(); }
     // Places the parts inside a card of `width` x `height` (the card's allocation).
@@ -53,6 +55,8 @@ private:
     GObjectPtr<GtkWidget> card_;
     GtkWidget* bar_ = nullptr;
     GtkWidget* web_ = nullptr;
+    // Over the page, under the grips.
+    GtkPanelBanner banner_;
     // The page shown now; its owner may let it go while it is shown.
     GObjectPtr<GtkWidget> page_;
     std::vector<GtkWidget*> sites_;

@@ -208,10 +208,21 @@ struct GtkWebView::Signals {
     }
 
     static void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
         g_autoptr(GError) error = nullptr;
         g_autoptr(JSCValue) value =
             webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        complete(data, value, error);
+    }
+
+    static void called(GObject* source, GAsyncResult* result, gpointer data) {
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        complete(data, value, error);
+    }
+
+    static void complete(gpointer data, JSCValue* value, GError* error) {
+        std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
         if (evaluation->view.expired() || !evaluation->done) return;
         guardGlibCallback("script completion", [&] {
             if (error) {
@@ -385,6 +396,24 @@ void GtkWebView::evaluate(const std::string& script, const std::string& world,
                                         static_cast<gssize>(script.size()),
                                         world.empty() ? nullptr : world.c_str(), nullptr,
                                         evaluations_.get(), Signals::evaluated, evaluation);
+}
+
+void GtkWebView::callAsync(const std::string& body, const Json& arguments, ScriptCompletion done) {
+    VX_MAIN_THREAD_ONLY(queue_);
+    auto* evaluation = new Evaluation{alive_, std::move(done)};
+    // The engine refuses lists among the arguments: each goes as its JSON text, read back first.
+    Json texts = Json::object();
+    std::string function;
+    if (arguments.is_object()) {
+        for (const auto& [name, value] : arguments.items()) {
+            texts[name] = value.dump();
+            function += name + " = JSON.parse(" + name + ");\n";
+        }
+    }
+    function += body;
+    webkit_web_view_call_async_javascript_function(
+        view_.get(), function.c_str(), static_cast<gssize>(function.size()), variantFromJson(texts),
+        nullptr, nullptr, evaluations_.get(), Signals::called, evaluation);
 }
 
 void GtkWebView::capture(Rect area, PictureCompletion done) {

@@ -38,6 +38,7 @@ public:
     // `done` is not called once the web view is gone.
     void evaluate(const std::string& script, const std::string& world = {},
                   ScriptCompletion done = nullptr) override;
+    void callAsync(const std::string& body, const Json& arguments, ScriptCompletion done) override;
     void capture(Rect area, PictureCompletion done) override;
     // What a browser tab needs (GtkWebViewTab.cpp).
     void loadHtml(const std::string& html) override;

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace vx {
 
 std::optional<Json> jsonFromJsc(JSCValue* value) {
@@ -35,6 +37,40 @@ GBytes* jscStringMember(JSCValue* object, const char* name) {
     g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
     if (!member || !jsc_value_is_string(member)) return nullptr;
     return jsc_value_to_string_as_bytes(member);
+}
+
+GVariant* variantFromJson(const Json& value) {
+    if (value.is_object()) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+        for (const auto& [key, member] : value.items()) {
+            g_variant_builder_add(&builder, "{sv}", key.c_str(), variantFromJson(member));
+        }
+        return g_variant_builder_end(&builder);
+    }
+    // The engine takes lists of texts as "as" only; it refuses "av".
+    if (value.is_array() && !value.empty() &&
+        std::all_of(value.begin(), value.end(),
+                    [](const Json& item) { return item.is_string(); })) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE_STRING_ARRAY);
+        for (const auto& item : value) {
+            g_variant_builder_add(&builder, "s", item.get_ref<const std::string&>().c_str());
+        }
+        return g_variant_builder_end(&builder);
+    }
+    if (value.is_array()) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
+        for (const auto& item : value) {
+            g_variant_builder_add(&builder, "v", variantFromJson(item));
+        }
+        return g_variant_builder_end(&builder);
+    }
+    if (value.is_string()) return g_variant_new_string(value.get_ref<const std::string&>().c_str());
+    if (value.is_boolean()) return g_variant_new_boolean(value.get<bool>());
+    if (value.is_number()) return g_variant_new_double(value.get<double>());
+    return g_variant_new_maybe(G_VARIANT_TYPE_STRING, nullptr);
 }
 
 }  // namespace vx

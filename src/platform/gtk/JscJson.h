@@ -27,6 +27,11 @@ JSCValue* jscFromJsonText(JSCContext* context, const std::string& text);
 JSCValue* jscObject(JSCContext* context,
                     std::initializer_list<std::pair<const char*, JSCValue*>> members);
 
+// A floating GVariant of a JSON value, as the engine takes a function's arguments: objects are
+// a{sv}, lists of texts as, other lists av, texts s, numbers d, Booleans b; null is an empty
+// "maybe".
+GVariant* variantFromJson(const Json& value);
+
 // The member `name` of a script object as UTF-8 bytes (transfer full); null when the member is
 // missing or not a string.
 GBytes* jscStringMember(JSCValue* object, const char* name);

@@ -327,7 +327,18 @@ TEST_F(FloatingPanelTest, SitePagesAreMadeForSitesAndTakeTheirExtraContent) {
     EXPECT_FALSE(configuration.fullscreenAllowed);
     // Site pages never reach the suite's own scheme.
     EXPECT_EQ(configuration.schemeHandler, nullptr);
-    ASSERT_EQ(configuration.userScripts.size(), 1u);
+    // The page full-screen and drop scripts come first, the extra content after them.
+    ASSERT_EQ(configuration.userScripts.size(), 3u);
+    EXPECT_EQ(configuration.userScripts[0].frames, InjectedFrames::all);
+    EXPECT_EQ(configuration.userScripts[1].world, "vx-drop");
+    EXPECT_EQ(configuration.userScripts[2].source, "/* extra */");
+    std::vector<std::pair<std::string, std::string>> handlers;
+    for (const auto& handler : configuration.messageHandlers) {
+        handlers.emplace_back(handler.name, handler.world);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {{"vxFullscreen", ""},
+                                                                       {"vxDrop", "vx-drop"}};
+    EXPECT_EQ(handlers, expected);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].lock(), social);
 }

@@ -3,33 +3,11 @@
 #include "core/PageScripts.h"
 #include "core/Settings.h"
 #include "fakes/ContextFixture.h"
-#include "platform/BannerView.h"
+#include "fakes/FakeBannerView.h"
 #include "workspace/PanelPageChecks.h"
 
 namespace vx::test {
 namespace {
-
-// The banner as the panel shows it: its text and buttons, and the hands on it.
-class FakeBanner final : public BannerView {
-public:
-    void showBanner(const std::string& text, const std::vector<std::string>& buttons,
-                    std::function<void(int)> tapped, std::function<void()> closed) override {
-        shown = true;
-        this->text = text;
-        this->buttons = buttons;
-        tap = std::move(tapped);
-        close = std::move(closed);
-        ++shows;
-    }
-    void hideBanner() override { shown = false; }
-
-    bool shown = false;
-    int shows = 0;
-    std::string text;
-    std::vector<std::string> buttons;
-    std::function<void(int)> tap;
-    std::function<void()> close;
-};
 
 const std::string kRelinkTest = composePageScript(page_scripts::kWhatsappRelinkTest);
 const std::string kUnsupportedTest = composePageScript(page_scripts::kUnsupportedBrowserTest);
@@ -54,7 +32,7 @@ protected:
     }
     std::size_t evaluated() const { return platform_.webViewBehind(page_.get())->scripts().size(); }
 
-    FakeBanner banner_;
+    FakeBannerView banner_;
     std::unique_ptr<WebView> page_;
     std::unique_ptr<WebView> other_;
     WebView* current_ = nullptr;
