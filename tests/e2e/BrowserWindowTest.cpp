@@ -82,6 +82,8 @@ TEST_F(BrowserWindowTest, ThreeTabsAndAToastShowOverTheWindowsPage) {
     auto gets = site.gets();
     std::sort(gets.begin(), gets.end());
     EXPECT_EQ(gets, (std::vector<std::string>{"/one", "/three", "/two"}));
+    // The tabs are written a moment after their last change.
+    pause(BrowserViewController::kSaveDelaySeconds + 0.2);
     EXPECT_EQ(settings->get(BrowserViewController::kTabsKey),
               Json::array({siteUrl("/one"), siteUrl("/two"), siteUrl("/three")}));
     EXPECT_EQ(settings->get(BrowserViewController::kCurrentKey), 2);
@@ -116,6 +118,7 @@ TEST_F(BrowserWindowTest, TheTabObservesTitleAddressLoadingAndHistory) {
         const auto state = page.pageState();
         return state.title == "Site /second" && !state.loading && state.canGoBack;
     }));
+    pause(BrowserViewController::kSaveDelaySeconds + 0.2);
     EXPECT_EQ(settings->get(BrowserViewController::kTabsKey), Json::array({siteUrl("/second")}));
     page.goBack();
     ASSERT_TRUE(waitFor([&] { return page.pageState().canGoForward; }));
