@@ -174,7 +174,8 @@ void BrowserViewController::openInput(const std::string& text, bool newTab) {
 WebView& BrowserViewController::openTab(const std::optional<std::string>& url) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     loadView();
-    auto tab = std::make_shared<BrowserTab>();
+    auto tab = std::make_shared<BrowserTab>(context_.platform, *context_.downloadCenter, host_,
+                                            weak_from_this());
     WebViewConfiguration configuration;
     configuration.delegate = tab.get();
     configuration.scriptsCanOpenWindows = true;

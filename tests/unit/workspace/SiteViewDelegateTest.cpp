@@ -2,27 +2,12 @@
 
 #include "PanelFixture.h"
 #include "fakes/FakeAuthenticationChallenge.h"
+#include "fakes/RecordingDownloads.h"
 #include "workspace/SitePolicy.h"
 #include "workspace/SiteViewDelegate.h"
 
 namespace vx::test {
 namespace {
-
-// Records what reaches the download center, with the host it came with.
-class RecordingDownloads final : public DownloadCenter {
-public:
-    void track(std::shared_ptr<Download> download, std::weak_ptr<WebViewController> host) override {
-        tracked.emplace_back(std::move(download), std::move(host));
-    }
-    std::vector<std::pair<std::shared_ptr<Download>, std::weak_ptr<WebViewController>>> tracked;
-};
-
-class CountingDownload final : public Download {
-public:
-    std::string url() const override { return "https://example.test/a.zip"; }
-    void cancel() override { ++cancels; }
-    int cancels = 0;
-};
 
 class SiteViewDelegateTest : public PanelFixture {
 protected:
