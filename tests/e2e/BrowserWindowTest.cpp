@@ -162,7 +162,12 @@ TEST_F(BrowserNavigationWindowTest, AFailedLoadShowsTheEnginesWordsInAToast) {
     // Nothing listens on port 1.
     controller->openBrowser("http://127.0.0.1:1/", std::nullopt, false);
     ASSERT_TRUE(waitFor([&] { return !toastText().empty(); }));
-    EXPECT_NE(toastText().find("onnect"), std::string::npos) << toastText();
+    // A desktop without any network says so instead of the engine's words.
+    if (g_network_monitor_get_network_available(g_network_monitor_get_default())) {
+        EXPECT_NE(toastText().find("onnect"), std::string::npos) << toastText();
+    } else {
+        EXPECT_NE(toastText().find(BrowserTab::kOfflineText), std::string::npos) << toastText();
+    }
     snapshot("browsernav-failed-load.png");
 }
 
