@@ -132,6 +132,17 @@ protected:
         return texts.empty() ? std::string() : texts.front();
     }
 
+    // The whole screen, dialogs included, beside the run's other evidence.
+    void screenshot(const std::string& name) {
+        if (!toolInstalled("import")) return;
+        fs::create_directories(outputDir());
+        runTool({"import", "-window", "root", (outputDir() / name).string()});
+        std::error_code ignored;
+        if (fs::is_directory("/work/wt/shots"))
+            fs::copy_file(outputDir() / name, fs::path("/work/wt/shots") / name,
+                          fs::copy_options::overwrite_existing, ignored);
+    }
+
     std::shared_ptr<RecordingDownloads> downloads = std::make_shared<RecordingDownloads>();
 };
 
@@ -159,8 +170,14 @@ TEST_F(BrowserNavigationWindowTest, ADownloadLinkIsHandedToTheDownloadCenter) {
 }
 
 TEST_F(BrowserNavigationWindowTest, AFailedLoadShowsTheEnginesWordsInAToast) {
-    // Nothing listens on port 1.
-    controller->openBrowser("http://127.0.0.1:1/", std::nullopt, false);
+    // A port that was free a moment ago: nothing listens there (low ports are refused by the
+    // engine itself, before any connection).
+    GSocketListener* listener = g_socket_listener_new();
+    const guint16 port = g_socket_listener_add_any_inet_port(listener, nullptr, nullptr);
+    g_socket_listener_close(listener);
+    g_object_unref(listener);
+    ASSERT_GT(port, 0);
+    controller->openBrowser("http://127.0.0.1:" + std::to_string(port) + "/", std::nullopt, false);
     ASSERT_TRUE(waitFor([&] { return !toastText().empty(); }));
     // A desktop without any network says so instead of the engine's words.
     if (g_network_monitor_get_network_available(g_network_monitor_get_default())) {
@@ -168,7 +185,7 @@ TEST_F(BrowserNavigationWindowTest, AFailedLoadShowsTheEnginesWordsInAToast) {
     } else {
         EXPECT_NE(toastText().find(BrowserTab::kOfflineText), std::string::npos) << toastText();
     }
-    snapshot("browsernav-failed-load.png");
+    screenshot("browsernav-failed-load.png");
 }
 
 TEST_F(BrowserNavigationWindowTest, AnAlertShowsUnderTheHostOfTheTab) {
@@ -181,15 +198,7 @@ TEST_F(BrowserNavigationWindowTest, AnAlertShowsUnderTheHostOfTheTab) {
     EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1", "Hello from the page", "OK"}));
     EXPECT_STREQ(gtk_window_get_title(dialog()), "127.0.0.1");
     pause(0.5);
-    if (toolInstalled("import")) {
-        fs::create_directories(outputDir());
-        runTool({"import", "-window", "root", (outputDir() / "browsernav-alert.png").string()});
-        std::error_code ignored;
-        if (fs::is_directory("/work/wt/shots"))
-            fs::copy_file(outputDir() / "browsernav-alert.png",
-                          "/work/wt/shots/browsernav-alert.png",
-                          fs::copy_options::overwrite_existing, ignored);
-    }
+    screenshot("browsernav-alert.png");
     std::vector<GtkWidget*> buttons;
     collect(GTK_WIDGET(dialog()), GTK_TYPE_BUTTON, buttons);
     for (auto* button : buttons) g_signal_emit_by_name(button, "clicked");
