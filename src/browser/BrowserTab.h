@@ -5,15 +5,25 @@
 #include <string>
 
 #include "platform/WebView.h"
+#include "workspace/SiteViewDelegate.h"
 
 namespace vx {
 
+class BrowserViewController;
+class DownloadCenter;
+class Platform;
+class WebViewController;
+
 // One open tab of the browser: its page and the number of its chip in the strip. It is its
-// page's delegate: what the page asks of its owner (navigation, new windows, failures, dialogs)
-// is answered here, by the engine's defaults until the browser's navigation policy takes it.
-class BrowserTab final : public WebViewDelegate, public std::enable_shared_from_this<BrowserTab> {
+// page's delegate: the shared rule for outside sites decides navigations, responses, downloads
+// and sign-ins; a new window becomes a tab of its own, a failed load says why in a toast, a
+// crashed page loads again, and the page's dialogs show over the window under the tab's host.
+class BrowserTab final : public SiteViewDelegate, public std::enable_shared_from_this<BrowserTab> {
 public:
-    BrowserTab() = default;
+    static constexpr const char* kOfflineText = "You're offline";
+
+    BrowserTab(Platform& platform, DownloadCenter& downloads, std::weak_ptr<WebViewController> host,
+               std::weak_ptr<BrowserViewController> browser);
     BrowserTab(const BrowserTab&) = delete;
     BrowserTab& operator=(const BrowserTab&) = delete;
 
@@ -30,18 +40,29 @@ public:
     // Stops the page and its reports; the tab is closing.
     void close();
 
-    // Where the page's downloads go; without a taker they are cancelled.
-    void setDownloadTaker(std::function<void(std::shared_ptr<Download>)> take) {
-        takeDownload_ = std::move(take);
-    }
-    void downloadStarted(std::shared_ptr<Download> download) override;
+    // --- WebViewDelegate
+    // --------------------------------------------------------------------------
+    NavigationPolicy decidePolicy(const NavigationAction& action) override;
+    void didFailNavigation(const LoadFailure& failure) override;
+    void contentProcessDidTerminate() override;
+    void runAlert(const std::string& message, std::function<void()> done) override;
+    void runConfirm(const std::string& message, std::function<void(bool)> done) override;
+    void runPrompt(const std::string& message, const std::string& defaultText,
+                   std::function<void(std::optional<std::string>)> done) override;
 
     static constexpr const char* kNewTabName = "New tab";
 
 private:
+    // The window a page's dialog shows over, when it may show one now.
+    Window* dialogWindow() const;
+    // The host of the tab's address; empty for none.
+    std::string dialogTitle() const;
+
+    Platform& platform_;
+    const std::weak_ptr<WebViewController> host_;
+    const std::weak_ptr<BrowserViewController> browser_;
     std::unique_ptr<WebView> webView_;
     int chip_ = -1;
-    std::function<void(std::shared_ptr<Download>)> takeDownload_;
 };
 
 }  // namespace vx

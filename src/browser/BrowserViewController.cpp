@@ -57,6 +57,8 @@ BrowserViewController::~BrowserViewController() {
     auto& queue = context_.platform.mainQueue();
     if (toastTimer_ != 0) queue.cancel(toastTimer_);
     if (focusTimer_ != 0) queue.cancel(focusTimer_);
+    // A quit or a closed window keeps the last changes of the tabs.
+    flushTabs();
     for (const auto& tab : tabs_) tab->close();
     // The screen goes before the pages it shows.
     if (view_) view_->showPage(nullptr);
@@ -89,6 +91,7 @@ void BrowserViewController::leave() {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     if (view_) view_->endAddressEditing();
     if (options_.silenceVoice) options_.silenceVoice();
+    flushTabs();
     if (!shown_) return;
     shown_ = false;
     if (auto host = host_.lock()) {
@@ -176,11 +179,9 @@ void BrowserViewController::openInput(const std::string& text, bool newTab) {
 WebView& BrowserViewController::openTab(const std::optional<std::string>& url) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     loadView();
-    auto tab = std::make_shared<BrowserTab>();
+    auto tab = std::make_shared<BrowserTab>(context_.platform, *context_.downloadCenter, host_,
+                                            weak_from_this());
     tab->attach(context_.platform.makeWebView(tabConfiguration(tab)), view_->addChip());
-    tab->setDownloadTaker([&context = context_, host = host_](std::shared_ptr<Download> download) {
-        context.downloadCenter->track(std::move(download), host);
-    });
     tab->webView().setOnPageChanged(
         [weakTab = std::weak_ptr<BrowserTab>(tab), weak = weak_from_this()](PageChange change) {
             auto self = weak.lock();
@@ -279,6 +280,26 @@ std::shared_ptr<BrowserTab> BrowserViewController::tabWithChip(int chip) const {
 // --- Keeping the tabs -------------------------------------------------------------------------
 
 void BrowserViewController::saveTabs() {
+    // Written a moment later, with whatever changed meanwhile: a page changes its address at the
+    // start of every load, and a synchronous write then would hold up the load it belongs to.
+    if (saveTimer_ != 0) return;
+    saveTimer_ =
+        context_.platform.mainQueue().postAfter(kSaveDelaySeconds, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->saveTimer_ = 0;
+                self->writeTabs();
+            }
+        });
+}
+
+void BrowserViewController::flushTabs() {
+    if (saveTimer_ == 0) return;
+    context_.platform.mainQueue().cancel(saveTimer_);
+    saveTimer_ = 0;
+    writeTabs();
+}
+
+void BrowserViewController::writeTabs() {
     Json saved = Json::array();
     std::optional<std::size_t> current;
     for (const auto& tab : tabs_) {

@@ -42,6 +42,8 @@ public:
     static constexpr double kLoadTimeoutSeconds = 60;
     static constexpr double kFocusAddressDelaySeconds = 0.2;
     static constexpr double kToastSeconds = 2.4;
+    // The tabs are written at most this long after a change, and when the browser leaves or goes.
+    static constexpr double kSaveDelaySeconds = 1.0;
     static constexpr double kZoomStep = 0.1;
     static constexpr double kZoomMin = 0.3;
     static constexpr double kZoomMax = 3.0;
@@ -164,7 +166,10 @@ private:
     // Builds the screen and reopens the saved tabs (or one new-tab page), once.
     void loadView();
     void restoreTabs();
+    // Schedules the write of the tabs; flushTabs writes a scheduled one now.
     void saveTabs();
+    void flushTabs();
+    void writeTabs();
     void updateTab(const BrowserTab& tab);
     void pageChanged(const BrowserTab& tab, PageChange change);
     std::shared_ptr<BrowserTab> tabWithChip(int chip) const;
@@ -199,6 +204,7 @@ private:
     MainQueue::TimerId focusTimer_ = 0;
     // The tabs' speech recognition; none without the Orb.
     std::shared_ptr<PageSpeech> speech_;
+    MainQueue::TimerId saveTimer_ = 0;
 };
 
 }  // namespace vx

@@ -8,10 +8,10 @@ namespace vx {
 
 class Window;
 
-// Small modal message dialogs over a window, without a title: the message, then the buttons
-// "Cancel" and "OK" (OK is the default). Each completion runs exactly once on the main thread,
-// also when the dialog or its window is destroyed unanswered, which answers as Cancel does. A
-// window that is already closed shows nothing and answers Cancel at once.
+// Small modal message dialogs over a window, under a title (none when empty): the message, then the
+// buttons "Cancel" and "OK" (OK is the default). Each completion runs exactly once on the main
+// thread, also when the dialog or its window is destroyed unanswered, which answers as Cancel does.
+// A window that is already closed shows nothing and answers Cancel at once.
 class Dialogs {
 public:
     static constexpr const char* kOkLabel = "OK";
@@ -20,14 +20,28 @@ public:
     virtual ~Dialogs() = default;
 
     // Only "OK".
-    virtual void alert(Window& parent, const std::string& message, std::function<void()> done) = 0;
+    virtual void alert(Window& parent, const std::string& title, const std::string& message,
+                       std::function<void()> done) = 0;
     // True for OK.
-    virtual void confirm(Window& parent, const std::string& message,
+    virtual void confirm(Window& parent, const std::string& title, const std::string& message,
                          std::function<void(bool)> done) = 0;
     // A text field that starts with `defaultText`: OK answers its text (empty when cleared),
     // Cancel answers none.
-    virtual void prompt(Window& parent, const std::string& message, const std::string& defaultText,
+    virtual void prompt(Window& parent, const std::string& title, const std::string& message,
+                        const std::string& defaultText,
                         std::function<void(std::optional<std::string>)> done) = 0;
+
+    // The same without a title.
+    void alert(Window& parent, const std::string& message, std::function<void()> done) {
+        alert(parent, std::string(), message, std::move(done));
+    }
+    void confirm(Window& parent, const std::string& message, std::function<void(bool)> done) {
+        confirm(parent, std::string(), message, std::move(done));
+    }
+    void prompt(Window& parent, const std::string& message, const std::string& defaultText,
+                std::function<void(std::optional<std::string>)> done) {
+        prompt(parent, std::string(), message, defaultText, std::move(done));
+    }
 
     // The sign-in sheet: a title and message, a user name field (starting with `user`) and a
     // password field, and the buttons "Cancel", "Sign In and Remember" and "Sign In" (the

@@ -69,6 +69,17 @@ struct NavigationResponse {
     std::string suggestedFileName;
 };
 
+// Why a load did not finish.
+struct LoadFailure {
+    enum class Kind {
+        stopped,  // stopped by the user or a newer load, or turned into a download
+        offline,  // the desktop has no network
+        other,
+    };
+    Kind kind = Kind::other;
+    std::string description;  // the engine's own words
+};
+
 // engineDefault: shown when the engine can show it, else dropped.
 enum class ResponsePolicy { engineDefault, allow, download };
 
@@ -91,6 +102,8 @@ public:
     // The page has committed a navigation: a new document takes the old one's place.
     virtual void didCommitNavigation() {}
     virtual void didFinishNavigation() {}
+    // A load of the main frame failed; the page keeps what it showed.
+    virtual void didFailNavigation(const LoadFailure& /*failure*/) {}
     virtual void contentProcessDidTerminate() {}
     virtual void runAlert(const std::string& /*message*/, std::function<void()> done) { done(); }
     virtual void runConfirm(const std::string& /*message*/, std::function<void(bool)> done) {

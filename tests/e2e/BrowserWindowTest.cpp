@@ -1,5 +1,6 @@
 // The in-app browser in a real window over a real page, with sites from a loopback server.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,20 +9,29 @@
 
 #include "BridgeFixture.h"
 #include "LoopbackReports.h"
+#include "ToolRun.h"
 #include "app/DesktopKeys.h"
 #include "browser/BrowserTab.h"
 #include "browser/BrowserViewController.h"
 #include "core/Base64.h"
 #include "core/Files.h"
+#include "platform/gtk/GtkDesktopWindow.h"
 #include "webhost/BrowserOpener.h"
+#include "webhost/DownloadCenter.h"
 
 namespace vx::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A site page named by its path, large type so a picture shows which one it is.
+// A site page named by its path, large type so a picture shows which one it is. "/links" also
+// holds a link to a new window and a link to download.
 std::string sitePage(const std::string& path) {
+    if (path == "/links") {
+        return "<!doctype html><meta charset=utf-8><title>Links</title><body>"
+               "<a id=blank target=_blank href=/two>two</a> "
+               "<a id=file download href=/notes.txt>notes</a></body>";
+    }
     return "<!doctype html><meta charset=utf-8><title>Site " + path +
            "</title><body style=\"font:40px sans-serif;background:#eef3ff\"><h1>Site page " + path +
            "</h1><p>Served from the loopback server.</p></body>";
@@ -89,6 +99,133 @@ protected:
     LoopbackReports site;
 };
 
+// Every widget of `type` under `widget`, itself included, in order.
+void collect(GtkWidget* widget, GType type, std::vector<GtkWidget*>& out) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) out.push_back(widget);
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        collect(child, type, out);
+    }
+}
+
+std::vector<std::string> labelsUnder(GtkWidget* widget, const char* cssClass = nullptr) {
+    std::vector<GtkWidget*> found;
+    collect(widget, GTK_TYPE_LABEL, found);
+    std::vector<std::string> texts;
+    for (auto* label : found) {
+        if (!cssClass || gtk_widget_has_css_class(label, cssClass)) {
+            texts.push_back(gtk_label_get_text(GTK_LABEL(label)));
+        }
+    }
+    return texts;
+}
+
+// Records what reaches the download center and lets it go.
+class RecordingDownloads final : public DownloadCenter {
+public:
+    void track(std::shared_ptr<Download> download, std::weak_ptr<WebViewController>) override {
+        urls.push_back(download->url());
+        download->cancel();
+    }
+    std::vector<std::string> urls;
+};
+
+class BrowserNavigationWindowTest : public BrowserWindowTest {
+protected:
+    void SetUp() override {
+        BrowserWindowTest::SetUp();
+        context->downloadCenter = downloads;
+    }
+    // The dialog over the window, when one shows.
+    GtkWindow* dialog() {
+        GListModel* toplevels = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+            g_autoptr(GtkWindow) shown = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+            if (gtk_window_get_transient_for(shown) == window->gtkWindow() &&
+                gtk_widget_get_visible(GTK_WIDGET(shown))) {
+                return shown;
+            }
+        }
+        return nullptr;
+    }
+    std::string toastText() {
+        const auto texts = labelsUnder(GTK_WIDGET(window->gtkWindow()), "shown");
+        return texts.empty() ? std::string() : texts.front();
+    }
+
+    // The whole screen, dialogs included, beside the run's other evidence.
+    void screenshot(const std::string& name) {
+        if (!toolInstalled("import")) return;
+        fs::create_directories(outputDir());
+        runTool({"import", "-window", "root", (outputDir() / name).string()});
+        std::error_code ignored;
+        if (fs::is_directory("/work/wt/shots"))
+            fs::copy_file(outputDir() / name, fs::path("/work/wt/shots") / name,
+                          fs::copy_options::overwrite_existing, ignored);
+    }
+
+    std::shared_ptr<RecordingDownloads> downloads = std::make_shared<RecordingDownloads>();
+};
+
+TEST_F(BrowserNavigationWindowTest, ALinkToANewWindowOpensASelectedTab) {
+    controller->openBrowser(siteUrl("/links"), std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links"}); }));
+    evaluate(browser().current()->webView(), "document.getElementById('blank').click()");
+    ASSERT_TRUE(waitFor([&] {
+        return titlesAre({"Links", "Site /two"});
+    })) << browser().tabs().size()
+        << " tabs";
+    EXPECT_EQ(browser().current(), browser().tabs()[1].get());
+    // The first tab kept its page.
+    EXPECT_EQ(browser().tabs()[0]->webView().url(), siteUrl("/links"));
+}
+
+TEST_F(BrowserNavigationWindowTest, ADownloadLinkIsHandedToTheDownloadCenter) {
+    controller->openBrowser(siteUrl("/links"), std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links"}); }));
+    evaluate(browser().current()->webView(), "document.getElementById('file').click()");
+    ASSERT_TRUE(waitFor([&] { return !downloads->urls.empty(); }));
+    EXPECT_EQ(downloads->urls, std::vector<std::string>{siteUrl("/notes.txt")});
+    EXPECT_EQ(browser().tabs().size(), 1u);
+    EXPECT_EQ(browser().current()->webView().url(), siteUrl("/links"));
+}
+
+TEST_F(BrowserNavigationWindowTest, AFailedLoadShowsTheEnginesWordsInAToast) {
+    // A port that was free a moment ago: nothing listens there (low ports are refused by the
+    // engine itself, before any connection).
+    GSocketListener* listener = g_socket_listener_new();
+    const guint16 port = g_socket_listener_add_any_inet_port(listener, nullptr, nullptr);
+    g_socket_listener_close(listener);
+    g_object_unref(listener);
+    ASSERT_GT(port, 0);
+    controller->openBrowser("http://127.0.0.1:" + std::to_string(port) + "/", std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return !toastText().empty(); }));
+    // A desktop without any network says so instead of the engine's words.
+    if (g_network_monitor_get_network_available(g_network_monitor_get_default())) {
+        EXPECT_NE(toastText().find("onnect"), std::string::npos) << toastText();
+    } else {
+        EXPECT_NE(toastText().find(BrowserTab::kOfflineText), std::string::npos) << toastText();
+    }
+    screenshot("browsernav-failed-load.png");
+}
+
+TEST_F(BrowserNavigationWindowTest, AnAlertShowsUnderTheHostOfTheTab) {
+    controller->openBrowser(siteUrl("/one"), std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Site /one"}); }));
+    // Later, so that the script's own evaluation is not held up by the dialog.
+    evaluate(browser().current()->webView(), "setTimeout(() => alert('Hello from the page'), 0)");
+    ASSERT_TRUE(waitFor([&] { return dialog() != nullptr; }));
+    const auto texts = labelsUnder(GTK_WIDGET(dialog()));
+    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1", "Hello from the page", "OK"}));
+    EXPECT_STREQ(gtk_window_get_title(dialog()), "127.0.0.1");
+    pause(0.5);
+    screenshot("browsernav-alert.png");
+    std::vector<GtkWidget*> buttons;
+    collect(GTK_WIDGET(dialog()), GTK_TYPE_BUTTON, buttons);
+    for (auto* button : buttons) g_signal_emit_by_name(button, "clicked");
+    ASSERT_TRUE(waitFor([&] { return dialog() == nullptr; }));
+}
+
 TEST_F(BrowserWindowTest, ThreeTabsAndAToastShowOverTheWindowsPage) {
     controller->openBrowser(siteUrl("/one"), std::nullopt, false);
     controller->openBrowser(siteUrl("/two"), std::nullopt, true);
@@ -103,6 +240,8 @@ TEST_F(BrowserWindowTest, ThreeTabsAndAToastShowOverTheWindowsPage) {
     auto gets = site.gets();
     std::sort(gets.begin(), gets.end());
     EXPECT_EQ(gets, (std::vector<std::string>{"/one", "/three", "/two"}));
+    // The tabs are written a moment after their last change.
+    pause(BrowserViewController::kSaveDelaySeconds + 0.2);
     EXPECT_EQ(settings->get(BrowserViewController::kTabsKey),
               Json::array({siteUrl("/one"), siteUrl("/two"), siteUrl("/three")}));
     EXPECT_EQ(settings->get(BrowserViewController::kCurrentKey), 2);
@@ -137,6 +276,7 @@ TEST_F(BrowserWindowTest, TheTabObservesTitleAddressLoadingAndHistory) {
         const auto state = page.pageState();
         return state.title == "Site /second" && !state.loading && state.canGoBack;
     }));
+    pause(BrowserViewController::kSaveDelaySeconds + 0.2);
     EXPECT_EQ(settings->get(BrowserViewController::kTabsKey), Json::array({siteUrl("/second")}));
     page.goBack();
     ASSERT_TRUE(waitFor([&] { return page.pageState().canGoForward; }));

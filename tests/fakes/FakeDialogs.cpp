@@ -5,20 +5,22 @@
 
 namespace vx::test {
 
-void FakeDialogs::alert(Window& parent, const std::string& message, std::function<void()> done) {
-    show(Dialog{Kind::alert, &parent, message, std::nullopt},
+void FakeDialogs::alert(Window& parent, const std::string& title, const std::string& message,
+                        std::function<void()> done) {
+    show(Dialog{Kind::alert, &parent, title, message, std::nullopt},
          [done = std::move(done)](bool, const std::optional<std::string>&) { done(); });
 }
 
-void FakeDialogs::confirm(Window& parent, const std::string& message,
+void FakeDialogs::confirm(Window& parent, const std::string& title, const std::string& message,
                           std::function<void(bool)> done) {
-    show(Dialog{Kind::confirm, &parent, message, std::nullopt},
+    show(Dialog{Kind::confirm, &parent, title, message, std::nullopt},
          [done = std::move(done)](bool ok, const std::optional<std::string>&) { done(ok); });
 }
 
-void FakeDialogs::prompt(Window& parent, const std::string& message, const std::string& defaultText,
+void FakeDialogs::prompt(Window& parent, const std::string& title, const std::string& message,
+                         const std::string& defaultText,
                          std::function<void(std::optional<std::string>)> done) {
-    show(Dialog{Kind::prompt, &parent, message, defaultText},
+    show(Dialog{Kind::prompt, &parent, title, message, defaultText},
          [done = std::move(done)](bool ok, const std::optional<std::string>& field) {
              done(ok ? field : std::nullopt);
          });
@@ -26,7 +28,7 @@ void FakeDialogs::prompt(Window& parent, const std::string& message, const std::
 
 std::function<void()> FakeDialogs::signIn(Window& parent, const SignInSheet& sheet,
                                           std::function<void(std::optional<SignInAnswer>)> done) {
-    Dialog dialog{Kind::signIn, &parent, sheet.message, std::nullopt};
+    Dialog dialog{Kind::signIn, &parent, sheet.title, sheet.message, std::nullopt};
     dialog.sheet = sheet;
     const std::size_t index = shown_.size();
     show(std::move(dialog),

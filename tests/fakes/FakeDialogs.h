@@ -19,16 +19,22 @@ public:
     struct Dialog {
         Kind kind = Kind::alert;
         const Window* parent = nullptr;
+        std::string title;  // empty for none
         std::string message;
         std::optional<std::string> field;  // a prompt's text field, as the user left it
         bool answered = false;
         std::optional<SignInSheet> sheet;  // a sign-in sheet's title, message and user
     };
 
-    void alert(Window& parent, const std::string& message, std::function<void()> done) override;
-    void confirm(Window& parent, const std::string& message,
+    using Dialogs::alert;
+    using Dialogs::confirm;
+    using Dialogs::prompt;
+    void alert(Window& parent, const std::string& title, const std::string& message,
+               std::function<void()> done) override;
+    void confirm(Window& parent, const std::string& title, const std::string& message,
                  std::function<void(bool)> done) override;
-    void prompt(Window& parent, const std::string& message, const std::string& defaultText,
+    void prompt(Window& parent, const std::string& title, const std::string& message,
+                const std::string& defaultText,
                 std::function<void(std::optional<std::string>)> done) override;
     std::function<void()> signIn(Window& parent, const SignInSheet& sheet,
                                  std::function<void(std::optional<SignInAnswer>)> done) override;

@@ -282,7 +282,9 @@ void GtkBrowserView::buildBar() {
 
     progress_ = gtk_progress_bar_new();
     gtk_widget_add_css_class(progress_, "vx-browser-progress");
-    gtk_widget_set_visible(progress_, FALSE);
+    // Always laid out, shown by opacity: a bar that came and went would resize the page under it
+    // at the start and end of every load.
+    gtk_widget_set_opacity(progress_, 0);
     gtk_box_append(GTK_BOX(root_), progress_);
 }
 
@@ -441,7 +443,7 @@ void GtkBrowserView::setNavigation(bool canGoBack, bool canGoForward, bool loadi
 }
 
 void GtkBrowserView::setProgress(std::optional<double> progress) {
-    gtk_widget_set_visible(progress_, progress.has_value());
+    gtk_widget_set_opacity(progress_, progress ? 1 : 0);
     if (progress) gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress_), *progress);
 }
 

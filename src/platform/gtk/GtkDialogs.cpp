@@ -129,9 +129,9 @@ void present(GtkWidget* dialog, OpenDialog* state, GtkWidget* focus) {
     gtk_widget_grab_focus(focus);
 }
 
-// A modal window with no title over `parent`: the message, an optional text field, then
-// "Cancel" (when asked for) and "OK", the default.
-void show(Window& parent, const std::string& message, bool withCancel,
+// A modal window over `parent`: the title (when there is one), the message, an optional text
+// field, then "Cancel" (when asked for) and "OK", the default.
+void show(Window& parent, const std::string& title, const std::string& message, bool withCancel,
           const std::optional<std::string>& fieldText, AnswerSink sink) {
     GtkWindow* owner = ownerOf(parent);
     if (!owner) {
@@ -142,6 +142,10 @@ void show(Window& parent, const std::string& message, bool withCancel,
     GtkWidget* dialog = newDialog(owner);
     GtkWindow* window = GTK_WINDOW(dialog);
     GtkWidget* column = newColumn();
+    if (!title.empty()) {
+        gtk_window_set_title(window, title.c_str());
+        gtk_widget_add_css_class(addLabel(column, title), "title-4");
+    }
     addLabel(column, message);
 
     GtkWidget* field = nullptr;
@@ -251,25 +255,28 @@ bool GtkDialogs::isPresenting(const Window& parent) const {
     return false;
 }
 
-void GtkDialogs::alert(Window& parent, const std::string& message, std::function<void()> done) {
+void GtkDialogs::alert(Window& parent, const std::string& title, const std::string& message,
+                       std::function<void()> done) {
     VX_MAIN_THREAD_ONLY(queue_);
-    show(parent, message, false, std::nullopt,
+    show(parent, title, message, false, std::nullopt,
          [done = std::move(done)](const DialogAnswer&) { done(); });
 }
 
-void GtkDialogs::confirm(Window& parent, const std::string& message,
+void GtkDialogs::confirm(Window& parent, const std::string& title, const std::string& message,
                          std::function<void(bool)> done) {
     VX_MAIN_THREAD_ONLY(queue_);
-    show(parent, message, true, std::nullopt,
+    show(parent, title, message, true, std::nullopt,
          [done = std::move(done)](const DialogAnswer& answer) { done(answer.ok); });
 }
 
-void GtkDialogs::prompt(Window& parent, const std::string& message, const std::string& defaultText,
+void GtkDialogs::prompt(Window& parent, const std::string& title, const std::string& message,
+                        const std::string& defaultText,
                         std::function<void(std::optional<std::string>)> done) {
     VX_MAIN_THREAD_ONLY(queue_);
-    show(parent, message, true, defaultText, [done = std::move(done)](const DialogAnswer& answer) {
-        done(answer.ok ? std::optional<std::string>(answer.text) : std::nullopt);
-    });
+    show(parent, title, message, true, defaultText,
+         [done = std::move(done)](const DialogAnswer& answer) {
+             done(answer.ok ? std::optional<std::string>(answer.text) : std::nullopt);
+         });
 }
 
 }  // namespace vx

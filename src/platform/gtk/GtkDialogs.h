@@ -10,10 +10,15 @@ class GtkDialogs final : public Dialogs {
 public:
     explicit GtkDialogs(const MainQueue& queue) : queue_(queue) {}
 
-    void alert(Window& parent, const std::string& message, std::function<void()> done) override;
-    void confirm(Window& parent, const std::string& message,
+    using Dialogs::alert;
+    using Dialogs::confirm;
+    using Dialogs::prompt;
+    void alert(Window& parent, const std::string& title, const std::string& message,
+               std::function<void()> done) override;
+    void confirm(Window& parent, const std::string& title, const std::string& message,
                  std::function<void(bool)> done) override;
-    void prompt(Window& parent, const std::string& message, const std::string& defaultText,
+    void prompt(Window& parent, const std::string& title, const std::string& message,
+                const std::string& defaultText,
                 std::function<void(std::optional<std::string>)> done) override;
     std::function<void()> signIn(Window& parent, const SignInSheet& sheet,
                                  std::function<void(std::optional<SignInAnswer>)> done) override;

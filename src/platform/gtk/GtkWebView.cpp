@@ -162,10 +162,28 @@ struct GtkWebView::Signals {
         guardGlibCallback("finished navigation", [&] { delegateOf(self).didFinishNavigation(); });
     }
 
-    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self) {
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char*, GError* error,
+                               gpointer self) {
         static_cast<GtkWebView*>(self)->cancelLoadTimer();
+        const LoadFailure failure = failureOf(error);
+        guardGlibCallback("failed navigation",
+                          [&] { delegateOf(self).didFailNavigation(failure); });
         // As on the desktop's other engines, a failed load shows no error page of the engine.
         return TRUE;
+    }
+
+    static LoadFailure failureOf(const GError* error) {
+        if (error &&
+            (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+             g_error_matches(error, WEBKIT_POLICY_ERROR,
+                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))) {
+            return {LoadFailure::Kind::stopped, error->message};
+        }
+        const std::string description = error ? error->message : "";
+        if (!g_network_monitor_get_network_available(g_network_monitor_get_default())) {
+            return {LoadFailure::Kind::offline, description};
+        }
+        return {LoadFailure::Kind::other, description};
     }
 
     static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,

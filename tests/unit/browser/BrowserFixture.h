@@ -64,6 +64,11 @@ protected:
         for (const auto& tab : browser().tabs()) urls.push_back(tab->webView().url());
         return urls;
     }
+    // The setting once the browser's pending write of its tabs is due.
+    Json stored(const char* key) {
+        platform_.queue().advance(BrowserViewController::kSaveDelaySeconds);
+        return settings_.get(key);
+    }
     void saveTabs(const Json& tabs, const Json& current) {
         settings_.set(BrowserViewController::kTabsKey, tabs);
         if (!current.is_null()) settings_.set(BrowserViewController::kCurrentKey, current);

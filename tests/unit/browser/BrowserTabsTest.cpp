@@ -139,7 +139,7 @@ TEST_F(BrowserTabsTest, OnlyTwentySavedTabsReopenAndTheListShrinksToThem) {
     saveTabs(saved, 0);
     openBrowser();
     EXPECT_EQ(tabUrls(), expected);
-    EXPECT_EQ(settings_.get(Browser::kTabsKey).size(), 20u);
+    EXPECT_EQ(stored(Browser::kTabsKey).size(), 20u);
 }
 
 // --- Saving -----------------------------------------------------------------------------------
@@ -148,19 +148,19 @@ TEST_F(BrowserTabsTest, TheSavedListHoldsOnlyWebAddressesAndTheCurrentsPlaceAmon
     openBrowser();
     browser().openTab(std::string(kA));
     browser().openTab(std::string(kB));
-    EXPECT_EQ(settings_.get(Browser::kTabsKey), Json::array({kA, kB}));
-    EXPECT_EQ(settings_.get(Browser::kCurrentKey), 1);
+    EXPECT_EQ(stored(Browser::kTabsKey), Json::array({kA, kB}));
+    EXPECT_EQ(stored(Browser::kCurrentKey), 1);
     // A new-tab page is not saved; the position points at the saved tab after it.
     browser().selectTab(*browser().tabs()[0]);
-    EXPECT_EQ(settings_.get(Browser::kTabsKey), Json::array({kA, kB}));
-    EXPECT_EQ(settings_.get(Browser::kCurrentKey), 0);
+    EXPECT_EQ(stored(Browser::kTabsKey), Json::array({kA, kB}));
+    EXPECT_EQ(stored(Browser::kCurrentKey), 0);
 }
 
 TEST_F(BrowserTabsTest, AnAddressChangeOfAnyTabIsSaved) {
     saveTabs(Json::array({kA, kB}), 1);
     openBrowser();
     page(0).changeUrl(kC);
-    EXPECT_EQ(settings_.get(Browser::kTabsKey), Json::array({kC, kB}));
+    EXPECT_EQ(stored(Browser::kTabsKey), Json::array({kC, kB}));
 }
 
 TEST_F(BrowserTabsTest, ASaveThatChangesNothingSkipsTheWrite) {
@@ -171,11 +171,68 @@ TEST_F(BrowserTabsTest, ASaveThatChangesNothingSkipsTheWrite) {
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     page(1).changeUrl(kB);
     page(0).changeTitle("A");
+    platform_.queue().advance(Browser::kSaveDelaySeconds);
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     // The settings are replaced by a new file on every write.
     EXPECT_EQ(before.st_ino, after.st_ino);
 }
+
+// Writes wait a moment and take every change of that moment; leaving or closing the browser
+// writes what is still pending at once.
+struct DelayedSaveCase {
+    const char* name;
+    void (*end)(BrowserFixture&);  // none: the test waits out the delay
+};
+
+std::ostream& operator<<(std::ostream& out, const DelayedSaveCase& row) {
+    return out << row.name;
+}
+
+class BrowserDelayedSaveTest : public BrowserFixture,
+                               public ::testing::WithParamInterface<DelayedSaveCase> {
+public:
+    using BrowserFixture::browser;
+    using BrowserFixture::controller_;
+};
+
+TEST_P(BrowserDelayedSaveTest, ChangesOfAMomentAreWrittenTogether) {
+    saveTabs(Json::array({kA, kB}), 1);
+    openBrowser();
+    platform_.queue().advance(Browser::kSaveDelaySeconds);
+    page(0).changeUrl(kC);
+    page(1).changeUrl(kD);
+    browser().selectTab(*browser().tabs()[0]);
+    platform_.queue().advance(Browser::kSaveDelaySeconds / 2);
+    // Nothing is written yet.
+    EXPECT_EQ(settings_.get(Browser::kTabsKey), Json::array({kA, kB}));
+    EXPECT_EQ(settings_.get(Browser::kCurrentKey), 1);
+    const auto& row = GetParam();
+    if (row.end) {
+        row.end(*this);
+    } else {
+        platform_.queue().advance(Browser::kSaveDelaySeconds / 2);
+    }
+    EXPECT_EQ(settings_.get(Browser::kTabsKey), Json::array({kC, kD}));
+    EXPECT_EQ(settings_.get(Browser::kCurrentKey), 0);
+    // One write took all three changes: nothing is left to write.
+    EXPECT_EQ(platform_.queue().pendingTimers(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, BrowserDelayedSaveTest,
+    ::testing::Values(DelayedSaveCase{"AfterTheDelay", nullptr},
+                      DelayedSaveCase{"WhenTheBrowserLeaves",
+                                      [](BrowserFixture& f) {
+                                          static_cast<BrowserDelayedSaveTest&>(f).browser().leave();
+                                      }},
+                      DelayedSaveCase{
+                          "WhenTheBrowserGoes",
+                          [](BrowserFixture& f) {
+                              static_cast<BrowserDelayedSaveTest&>(f).controller_->setBrowser(
+                                  nullptr);
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Closing and cycling ----------------------------------------------------------------------
 
@@ -206,7 +263,7 @@ TEST_P(BrowserCloseTest, SelectsTheTabThatTakesThePlace) {
     EXPECT_EQ(view().page(), &browser().current()->webView());
     EXPECT_EQ(closingPage.stops(), 1);
     EXPECT_TRUE(closingPage.released());
-    EXPECT_EQ(settings_.get(Browser::kTabsKey).size(), row.left.size());
+    EXPECT_EQ(stored(Browser::kTabsKey).size(), row.left.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,7 +391,7 @@ TEST_F(BrowserTabsTest, ANewTabPageIsNamedNewTabWithAnEmptyAddress) {
     view().press(Browser::kNewTab);
     EXPECT_EQ(view().chipTitles().back(), "New tab");
     EXPECT_EQ(view().address(), "");
-    EXPECT_EQ(settings_.get(Browser::kTabsKey), Json::array({kA}));
+    EXPECT_EQ(stored(Browser::kTabsKey), Json::array({kA}));
 }
 
 TEST_F(BrowserTabsTest, ReturnOpensTheTypedTextInTheCurrentTab) {

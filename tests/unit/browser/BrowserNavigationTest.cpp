@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "BrowserFixture.h"
+#include "fakes/FakeDownload.h"
+#include "fakes/RecordingDownloads.h"
+
+namespace vx::test {
+namespace {
+
+using Browser = BrowserViewController;
+
+constexpr const char* kA = "https://a.example/page";
+
+class BrowserNavigationTest : public BrowserFixture {
+protected:
+    BrowserNavigationTest() { context_.downloadCenter = downloads_; }
+    // The current tab, as its page's delegate.
+    BrowserTab& tab() { return const_cast<BrowserTab&>(*browser().current()); }
+    FakeDialogs& dialogs() { return platform_.fakeDialogs(); }
+
+    std::shared_ptr<RecordingDownloads> downloads_ = std::make_shared<RecordingDownloads>();
+};
+
+// --- Navigations --------------------------------------------------------------------------------
+
+struct NavigationCase {
+    const char* name;
+    const char* url;
+    bool newWindow;
+    NavigationPolicy policy;
+    std::vector<std::string> toDesktop;
+    std::vector<std::string> tabsAfter;  // after the posted work ran
+};
+
+std::ostream& operator<<(std::ostream& out, const NavigationCase& row) {
+    return out << row.name;
+}
+
+class BrowserNavigationPolicyTest : public BrowserNavigationTest,
+                                    public ::testing::WithParamInterface<NavigationCase> {};
+
+TEST_P(BrowserNavigationPolicyTest, DecidesByTheSharedRuleAndNewWindowsBecomeTabs) {
+    const auto& row = GetParam();
+    openBrowser(kA);
+    const std::size_t before = browser().tabs().size();
+    NavigationAction action;
+    action.url = row.url;
+    action.opensNewWindow = row.newWindow;
+    EXPECT_EQ(tab().decidePolicy(action), row.policy);
+    // Nothing opens while the engine is still in the page's call.
+    EXPECT_EQ(browser().tabs().size(), before);
+    platform_.queue().drain();
+    EXPECT_EQ(platform_.openedURIs(), row.toDesktop);
+    std::vector<std::string> urls;
+    for (const auto& open : browser().tabs()) urls.push_back(open->webView().url());
+    EXPECT_EQ(urls, row.tabsAfter);
+    // A new tab is the current one.
+    EXPECT_EQ(browser().current(), browser().tabs().back().get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tab, BrowserNavigationPolicyTest,
+    ::testing::Values(
+        NavigationCase{
+            "WebLinkLoads", "https://b.example/", false, NavigationPolicy::allow, {}, {kA}},
+        NavigationCase{
+            "UpperCaseSchemeLoads", "HTTP://b.example/", false, NavigationPolicy::allow, {}, {kA}},
+        NavigationCase{"MailGoesToTheDesktopAndTheTabStays",
+                       "mailto:x@b.example",
+                       false,
+                       NavigationPolicy::cancel,
+                       {"mailto:x@b.example"},
+                       {kA}},
+        NavigationCase{"SuitePageIsDropped",
+                       "vxoffice://app/index.html",
+                       false,
+                       NavigationPolicy::cancel,
+                       {},
+                       {kA}},
+        NavigationCase{
+            "OtherProgramIsDropped", "ssh://b.example", false, NavigationPolicy::cancel, {}, {kA}},
+        NavigationCase{
+            "NoSchemeIsDropped", "b.example/page", false, NavigationPolicy::cancel, {}, {kA}},
+        NavigationCase{"NewWindowBecomesASelectedTab",
+                       "https://b.example/",
+                       true,
+                       NavigationPolicy::cancel,
+                       {},
+                       {kA, "https://b.example/"}},
+        NavigationCase{"NewWindowOfASuitePageOpensNothing",
+                       "vxoffice://app/index.html",
+                       true,
+                       NavigationPolicy::cancel,
+                       {},
+                       {kA}},
+        NavigationCase{"NewWindowOfMailGoesToTheDesktopOnly",
+                       "mailto:x@b.example",
+                       true,
+                       NavigationPolicy::cancel,
+                       {"mailto:x@b.example"},
+                       {kA}},
+        NavigationCase{
+            "NewWindowWithoutAddressOpensNothing", "", true, NavigationPolicy::cancel, {}, {kA}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserNavigationTest, ANewWindowAskedForByAClosedBrowserOpensNothing) {
+    openBrowser(kA);
+    NavigationAction action{"https://b.example/", true, true};
+    tab().decidePolicy(action);
+    controller_->setBrowser(nullptr);
+    platform_.queue().drain();
+    EXPECT_TRUE(platform_.openedURIs().empty());
+}
+
+// --- Responses and downloads ------------------------------------------------------------------
+
+TEST_F(BrowserNavigationTest, AttachmentsDownloadAndDownloadsGoToTheCenterWithTheHost) {
+    openBrowser(kA);
+    NavigationResponse response;
+    response.url = "https://a.example/report.docx";
+    response.mimeType = "application/octet-stream";
+    response.contentDisposition = "attachment; filename=report.docx";
+    EXPECT_EQ(tab().decideResponse(response), ResponsePolicy::download);
+    response.contentDisposition.reset();
+    response.mimeType = "text/html";
+    EXPECT_EQ(tab().decideResponse(response), ResponsePolicy::allow);
+
+    auto download = std::make_shared<FakeDownload>();
+    tab().downloadStarted(download);
+    ASSERT_EQ(downloads_->tracked.size(), 1u);
+    EXPECT_EQ(downloads_->tracked[0].first, download);
+    EXPECT_EQ(downloads_->tracked[0].second.lock(), controller_);
+    EXPECT_EQ(download->cancels, 0);
+}
+
+// --- Failures and crashes ---------------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    LoadFailure failure;
+    const char* toast;  // none: no toast
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& row) {
+    return out << row.name;
+}
+
+class BrowserFailureTest : public BrowserNavigationTest,
+                           public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BrowserFailureTest, AFailedLoadSaysWhyAndTheTabKeepsItsPage) {
+    const auto& row = GetParam();
+    openBrowser(kA);
+    tab().didFailNavigation(row.failure);
+    EXPECT_EQ(view().toastShown(), row.toast != nullptr);
+    if (row.toast) {
+        EXPECT_EQ(view().toastText(), std::string("   ") + row.toast + "   ");
+    }
+    EXPECT_EQ(tab().webView().url(), kA);
+    EXPECT_EQ(browser().tabs().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tab, BrowserFailureTest,
+    ::testing::Values(
+        FailureCase{
+            "AStoppedLoadIsQuiet", {LoadFailure::Kind::stopped, "Load request cancelled"}, nullptr},
+        FailureCase{"OfflineHasItsOwnWords",
+                    {LoadFailure::Kind::offline, "Error resolving a.example"},
+                    BrowserTab::kOfflineText},
+        FailureCase{"AnyOtherShowsTheEnginesWords",
+                    {LoadFailure::Kind::other, "Could not connect: Connection refused"},
+                    "Could not connect: Connection refused"},
+        FailureCase{"NoWordsNoToast", {LoadFailure::Kind::other, ""}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserNavigationTest, ACrashedPageLoadsAgainOncePerCrash) {
+    openBrowser(kA);
+    auto& page = currentPage();
+    tab().contentProcessDidTerminate();
+    EXPECT_EQ(page.reloads(), 1);
+    tab().contentProcessDidTerminate();
+    EXPECT_EQ(page.reloads(), 2);
+}
+
+// --- The page's dialogs -----------------------------------------------------------------------
+
+TEST_F(BrowserNavigationTest, DialogsShowUnderTheTabsHostAndAnswerAsPressed) {
+    openBrowser(kA);
+    bool alerted = false;
+    tab().runAlert("Hello", [&] { alerted = true; });
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].kind, FakeDialogs::Kind::alert);
+    EXPECT_EQ(dialogs().shown()[0].title, "a.example");
+    EXPECT_EQ(dialogs().shown()[0].message, "Hello");
+    EXPECT_EQ(dialogs().shown()[0].parent, &window());
+    dialogs().pressOk();
+    EXPECT_TRUE(alerted);
+
+    std::optional<std::string> answer;
+    tab().runPrompt("Name?", "Ann", [&](std::optional<std::string> text) { answer = text; });
+    EXPECT_EQ(dialogs().shown().back().title, "a.example");
+    dialogs().typeInField("Bea");
+    dialogs().pressOk();
+    EXPECT_EQ(answer, "Bea");
+}
+
+TEST_F(BrowserNavigationTest, ANewTabPagesDialogHasNoTitle) {
+    openBrowser();
+    tab().runAlert("Hi", [] {});
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].title, "");
+}
+
+// While one dialog is up, each kind answers at once as a dismissal does, showing nothing.
+TEST_F(BrowserNavigationTest, ADialogWhileAnotherIsUpAnswersAtOnce) {
+    openBrowser(kA);
+    tab().runAlert("First", [] {});
+    ASSERT_EQ(dialogs().openCount(), 1u);
+    int alerts = 0;
+    std::optional<bool> confirmed;
+    std::optional<std::optional<std::string>> prompted;
+    tab().runAlert("Second", [&] { ++alerts; });
+    tab().runConfirm("Sure?", [&](bool ok) { confirmed = ok; });
+    tab().runPrompt("Name?", "Ann", [&](std::optional<std::string> text) { prompted = text; });
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(confirmed, false);
+    ASSERT_TRUE(prompted.has_value());
+    EXPECT_EQ(*prompted, std::nullopt);
+    EXPECT_EQ(dialogs().shown().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vx::test
