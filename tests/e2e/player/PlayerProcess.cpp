@@ -124,11 +124,11 @@ void serveSites(LoopbackServer& sites, SoupServerMessage* message, const std::st
 
 }  // namespace
 
-PlayerProcess::PlayerProcess()
-    : sites_([this](SoupServerMessage* message, const std::string& path, GHashTable* query) {
-          serveSites(sites_, message, path, query);
-      }),
-      root_(makePrivateTempDir("vx-player-e2e-")) {
+PlayerSites::PlayerSites()
+    : LoopbackServer([this](SoupServerMessage* message, const std::string& path,
+                            GHashTable* query) { serveSites(*this, message, path, query); }) {}
+
+PlayerProcess::PlayerProcess() : root_(makePrivateTempDir("vx-player-e2e-")) {
     for (const char* folder : {"config/vxoffice", "data", "cache", "state", "tmp", "home"}) {
         fs::create_directories(root_ / folder);
     }

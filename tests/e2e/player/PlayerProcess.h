@@ -15,10 +15,15 @@
 
 namespace vx::e2e {
 
+// One loopback server standing in for all seven sites of the player: each home path answers a
+// page naming it, the search paths answer by the text searched (see the .cpp).
+class PlayerSites final : public LoopbackServer {
+public:
+    PlayerSites();
+};
+
 // The real vx-player, started with its own XDG folders and temporary root, every site's origin
-// set to one loopback server standing in for all seven sites (each home path answers a page naming
-// it, the search paths answer by the text searched: see the .cpp), its standard input and output
-// pipes of the test.
+// set to a PlayerSites server, its standard input and output pipes of the test.
 class PlayerProcess {
 public:
     PlayerProcess();
@@ -35,7 +40,7 @@ public:
     // Waits for the program to end; its wait status, or nothing while it still runs.
     std::optional<int> waitForEnd(double seconds);
 
-    LoopbackServer& sites() { return sites_; }
+    PlayerSites& sites() { return sites_; }
     std::filesystem::path root() const { return root_; }
     std::filesystem::path settingsFile() const {
         return root_ / "config" / "vxoffice" / "vx-player.json";
@@ -44,7 +49,7 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
-    LoopbackServer sites_;
+    PlayerSites sites_;
     std::filesystem::path root_;
     pid_t pid_ = -1;
     int input_ = -1;

@@ -237,7 +237,7 @@ TEST_F(PlayerLinkTest, AStoppedPlayerNeverHoldsUpTheWindow) {
 
 // The real vx-player, its sites on a loopback server, started by a panel request.
 TEST_F(PlayerLinkTest, ThePlayersWindowOpensFromAPanelRequest) {
-    LoopbackSites sites;
+    PlayerSites sites;
     const auto root = folder / "player";
     Json values = Json::object();
     for (const char* name : {"Netflix", "Prime Video", "JioHotstar", "YouTube"}) {
