@@ -30,7 +30,8 @@ const std::string kPng = *base64::decodeStrict(
 // A video library that stores each file it is given and answers at once with one record each.
 class CountingVideoImport final : public VideoImport {
 public:
-    void importVideos(std::vector<fs::path> files, bool move, Completion done) override {
+    void importVideos(std::vector<fs::path> files, bool move, std::shared_ptr<DocStore> /*store*/,
+                      Completion done) override {
         std::vector<Json> records;
         for (const auto& file : files) {
             imported.push_back({file.filename().string(), move});

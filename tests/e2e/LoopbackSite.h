@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -23,6 +24,13 @@ public:
     void file(const std::string& path, std::string body, std::string mime,
               std::string disposition = {}) {
         pages_[path] = {std::move(body), std::move(mime), std::move(disposition)};
+    }
+    // A response whose one chunk is announced as `declared` bytes long: it sends `body` and then
+    // closes the connection.
+    void cutShort(const std::string& path, std::string body, std::size_t declared,
+                  std::string disposition) {
+        pages_[path] = {std::move(body), "application/octet-stream", std::move(disposition),
+                        declared};
     }
     // Paths under `prefix` ask for the user and password given.
     void protect(const char* prefix, std::string user, std::string password) {
@@ -46,6 +54,10 @@ private:
             return;
         }
         const Body& body = found->second;
+        if (body.declared) {
+            cutShort(message, body);
+            return;
+        }
         if (!body.disposition.empty()) {
             LoopbackServer::header(message, "Content-Disposition", body.disposition);
         }
@@ -63,7 +75,25 @@ private:
         std::string text;
         std::string mime = "text/html";
         std::string disposition;
+        // Set: the length declared for a body cut short.
+        std::size_t declared = 0;
     };
+
+    // Writes the response itself on the connection taken from the server, then closes it.
+    static void cutShort(SoupServerMessage* message, const Body& body) {
+        g_autoptr(GIOStream) stream = soup_server_message_steal_connection(message);
+        if (!stream) return;
+        // A chunk announced longer than what follows, then the end of the connection.
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", body.declared);
+        const std::string bytes = "HTTP/1.1 200 OK\r\nContent-Type: " + body.mime +
+                                  "\r\nContent-Disposition: " + body.disposition +
+                                  "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                                  size + "\r\n" + body.text;
+        g_output_stream_write_all(g_io_stream_get_output_stream(stream), bytes.data(), bytes.size(),
+                                  nullptr, nullptr, nullptr);
+        g_io_stream_close(stream, nullptr, nullptr);
+    }
     std::map<std::string, Body> pages_;
     std::string user_;
     std::string password_;
