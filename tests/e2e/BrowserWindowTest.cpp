@@ -15,6 +15,7 @@
 #include "browser/BrowserViewController.h"
 #include "core/Base64.h"
 #include "core/Files.h"
+#include "fakes/RecordingDownloads.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/DownloadCenter.h"
@@ -120,16 +121,6 @@ std::vector<std::string> labelsUnder(GtkWidget* widget, const char* cssClass = n
     return texts;
 }
 
-// Records what reaches the download center and lets it go.
-class RecordingDownloads final : public DownloadCenter {
-public:
-    void track(std::shared_ptr<Download> download, std::weak_ptr<WebViewController>) override {
-        urls.push_back(download->url());
-        download->cancel();
-    }
-    std::vector<std::string> urls;
-};
-
 class BrowserNavigationWindowTest : public BrowserWindowTest {
 protected:
     void SetUp() override {
@@ -164,7 +155,8 @@ protected:
                           fs::copy_options::overwrite_existing, ignored);
     }
 
-    std::shared_ptr<RecordingDownloads> downloads = std::make_shared<RecordingDownloads>();
+    std::shared_ptr<test::CancellingDownloads> downloads =
+        std::make_shared<test::CancellingDownloads>();
 };
 
 TEST_F(BrowserNavigationWindowTest, ALinkToANewWindowOpensASelectedTab) {

@@ -10,6 +10,7 @@
 #include "LoopbackSite.h"
 #include "PlatformFixture.h"
 #include "ToolRun.h"
+#include "fakes/RecordingDownloads.h"
 #include "platform/gtk/GtkPanelBanner.h"
 #include "webhost/DownloadCenter.h"
 #include "workspace/FileDrop.h"
@@ -223,15 +224,6 @@ TEST_F(FileDropPagesTest, AScriptMadeDropOfSuiteFilesIsLeftToThePage) {
 
 class SitePolicyPagesTest : public PlatformFixture {
 protected:
-    class RecordingDownloads final : public DownloadCenter {
-    public:
-        void track(std::shared_ptr<Download> download, std::weak_ptr<WebViewController>) override {
-            urls.push_back(download->url());
-            download->cancel();
-        }
-        std::vector<std::string> urls;
-    };
-
     void SetUp() override {
         PlatformFixture::SetUp();
         site.page("/", "<html><body><a id=a href='/sheet'>sheet</a></body></html>");
@@ -252,7 +244,7 @@ protected:
     std::string at() { return shown.view->url(); }
 
     LoopbackSite site;
-    RecordingDownloads downloads;
+    test::CancellingDownloads downloads;
     ShownView shown;
     SiteViewDelegate delegate{
         platform, downloads, {}, SiteViewDelegate::Hooks{[this] { return shown.view.get(); }, {}}};

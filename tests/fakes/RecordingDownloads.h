@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,16 @@ public:
         tracked.emplace_back(std::move(download), std::move(host));
     }
     std::vector<std::pair<std::shared_ptr<Download>, std::weak_ptr<WebViewController>>> tracked;
+};
+
+// Records the address of each download and cancels it, so that a real engine writes nothing.
+class CancellingDownloads final : public DownloadCenter {
+public:
+    void track(std::shared_ptr<Download> download, std::weak_ptr<WebViewController>) override {
+        urls.push_back(download->url());
+        download->cancel();
+    }
+    std::vector<std::string> urls;
 };
 
 }  // namespace vx::test
