@@ -116,8 +116,16 @@ int main(int argc, char** argv) {
     context.videos = videos;
     context.videoImport = std::make_shared<vx::VideoLibraryImport>(
         *videos, platform.backgroundQueue(), platform.mainQueue());
+    // Kept downloads: served as files like the videos, and the center the pages' downloads go to.
+    auto downloadStore = std::make_shared<vx::DownloadStore>(paths.dataRoot / "files" / "downloads",
+                                                             paths.tempDir, platform.clock());
+    context.downloads = downloadStore;
+    auto downloadRouter = std::make_shared<vx::DownloadRouter>(context, downloadStore, pictures);
+    downloadRouter->install(context.pageServices);
+    context.downloadCenter = downloadRouter;
     // Media elements and large fetches of the pages go to the loopback media server, served by
-    // a scheme server of its own that finds source blobs without a window's store.
+    // a scheme server of its own (over the same videos and downloads) that finds source blobs
+    // without a window's store.
     auto mediaScheme = std::make_shared<vx::LocalScheme>(
         platform.mainQueue(), platform.backgroundQueue(), paths.www, context.incomingDir(),
         context.videos, context.downloads, context.deck);
@@ -125,12 +133,6 @@ int main(int argc, char** argv) {
     mediaScheme->setStore(mediaSources);
     context.mediaServer =
         std::make_shared<vx::SoupMediaServer>(platform.glibMainQueue(), mediaScheme);
-    auto downloadStore = std::make_shared<vx::DownloadStore>(paths.dataRoot / "files" / "downloads",
-                                                             paths.tempDir, platform.clock());
-    context.downloads = downloadStore;
-    auto downloadRouter = std::make_shared<vx::DownloadRouter>(context, downloadStore, pictures);
-    downloadRouter->install(context.pageServices);
-    context.downloadCenter = downloadRouter;
     vx::FloatingPanel::Parts panelParts{
         [](const vx::PanelViewConfiguration& configuration,
            vx::PanelViewDelegate& delegate) -> std::unique_ptr<vx::PanelView> {
