@@ -163,9 +163,13 @@ void DownloadRouter::finish(const fs::path& file, const std::shared_ptr<WebViewC
     if (videoExtensions().contains(ext)) {
         context_.videoImport->importVideos(
             {file}, false, host->store(),
-            [this, alive = std::weak_ptr<const bool>(alive_), host](auto videos) {
+            // The window is held weakly: an import keeps no closed window alive (the front
+            // window hears of it then).
+            [this, alive = std::weak_ptr<const bool>(alive_),
+             window = std::weak_ptr<WebViewController>(host)](auto videos) {
                 if (alive.expired()) return;
-                toast(host.get(), videos.empty() ? "Could not keep the video" : "Saved to Videos");
+                toast(window.lock().get(),
+                      videos.empty() ? "Could not keep the video" : "Saved to Videos");
             });
         return;
     }
