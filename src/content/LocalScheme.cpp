@@ -255,19 +255,23 @@ void LocalScheme::serveFile(const fs::path& file, const std::optional<std::strin
 
 void LocalScheme::sendPieces(const ReadOnlyFile& file, std::int64_t start, std::int64_t length,
                              const std::shared_ptr<SchemeTask>& task) {
-    const auto bufferSize =
+    const auto pieceSize =
         static_cast<std::size_t>(std::min<std::int64_t>(length, kFilePieceBytes));
-    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     std::int64_t offset = start;
     std::int64_t remaining = length;
     while (remaining > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, bufferSize));
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, pieceSize));
         task->waitForRoom(want);
         if (task->stopped()) return;
+        // Each piece has a buffer of its own, handed to the task with the piece: it is written
+        // from there while the next one is read, never copied.
+        std::shared_ptr<char[]> buffer = std::make_shared_for_overwrite<char[]>(want);
         const std::size_t got = file.readAt(offset, {buffer.get(), want});
         if (got == 0) break;
         const std::string_view piece(buffer.get(), got);
-        if (!onMainIfActive(task, [piece](SchemeTask& t) { t.send(piece); })) return;
+        if (!onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(piece, std::move(buffer)); })) {
+            return;
+        }
         offset += static_cast<std::int64_t>(got);
         remaining -= static_cast<std::int64_t>(got);
     }
@@ -312,7 +316,8 @@ void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<
         }
         if (decoded->empty()) continue;
         task->waitForRoom(decoded->size());
-        if (!onMainIfActive(task, [&](SchemeTask& t) { t.send(*decoded); })) return;
+        auto piece = std::make_shared<const std::string>(std::move(*decoded));
+        if (!onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(*piece, piece); })) return;
     }
     onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
 }
