@@ -49,7 +49,8 @@ private:
     enum class Phase { waiting, responded, ended };
 
     void resume();
-    // Appends `bytes` (made by `wrap` only when they are to be sent) and resumes writing.
+    // Appends the `size` bytes that `wrap` makes, made only when they are sent, and resumes
+    // writing.
     template <typename Wrap>
     void append(std::size_t size, Wrap wrap);
 
