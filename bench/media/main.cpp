@@ -128,6 +128,8 @@ std::optional<double> clientRead(vx::GtkPlatform& platform, const std::string& u
         }
         g_main_context_pop_thread_default(own);
         done = true;
+        // The main loop may have nothing left to wake it up for.
+        g_main_context_wakeup(nullptr);
     });
     platform.iterateUntil([&] { return done.load(); }, kGiveUpSeconds);
     reader.join();

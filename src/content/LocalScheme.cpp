@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <tuple>
@@ -64,6 +66,39 @@ SourceQuery sourceQuery(const Url& url) {
     }
     return query;
 }
+
+// The piece buffers of one answer. A buffer the writer has let go is taken again for a later
+// piece, so a long answer reuses the two or three buffers in flight instead of touching fresh
+// memory for every piece.
+class PieceBuffers : public std::enable_shared_from_this<PieceBuffers> {
+public:
+    explicit PieceBuffers(std::size_t size) : size_(size) {}
+
+    // A buffer of the answer's piece size, given back here once its last holder lets it go.
+    std::shared_ptr<char[]> take() {
+        std::unique_ptr<char[]> buffer;
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                buffer = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(size_);
+        return {buffer.release(), [owner = weak_from_this()](char* released) {
+                    std::unique_ptr<char[]> back(released);
+                    if (auto buffers = owner.lock()) {
+                        std::lock_guard lock(buffers->mutex_);
+                        buffers->free_.push_back(std::move(back));
+                    }
+                }};
+    }
+
+private:
+    const std::size_t size_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<char[]>> free_;
+};
 
 }  // namespace
 
@@ -255,19 +290,24 @@ void LocalScheme::serveFile(const fs::path& file, const std::optional<std::strin
 
 void LocalScheme::sendPieces(const ReadOnlyFile& file, std::int64_t start, std::int64_t length,
                              const std::shared_ptr<SchemeTask>& task) {
-    const auto bufferSize =
+    const auto pieceSize =
         static_cast<std::size_t>(std::min<std::int64_t>(length, kFilePieceBytes));
-    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    const auto buffers = std::make_shared<PieceBuffers>(pieceSize);
     std::int64_t offset = start;
     std::int64_t remaining = length;
     while (remaining > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, bufferSize));
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, pieceSize));
         task->waitForRoom(want);
         if (task->stopped()) return;
+        // Each piece is handed to the task with its buffer: it is written from there while the
+        // next one is read into another, never copied.
+        std::shared_ptr<char[]> buffer = buffers->take();
         const std::size_t got = file.readAt(offset, {buffer.get(), want});
         if (got == 0) break;
         const std::string_view piece(buffer.get(), got);
-        if (!onMainIfActive(task, [piece](SchemeTask& t) { t.send(piece); })) return;
+        if (!onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(piece, std::move(buffer)); })) {
+            return;
+        }
         offset += static_cast<std::int64_t>(got);
         remaining -= static_cast<std::int64_t>(got);
     }
@@ -312,7 +352,8 @@ void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<
         }
         if (decoded->empty()) continue;
         task->waitForRoom(decoded->size());
-        if (!onMainIfActive(task, [&](SchemeTask& t) { t.send(*decoded); })) return;
+        auto piece = std::make_shared<const std::string>(std::move(*decoded));
+        if (!onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(*piece, piece); })) return;
     }
     onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
 }

@@ -30,6 +30,12 @@ public:
 
     virtual void respond(int status, const HeaderFields& headers) = 0;
     virtual void send(std::string_view bytes) = 0;
+    // Like `send`, for bytes that `owner` keeps alive: a task that can hand them on as they are
+    // holds `owner` until they are written instead of copying them.
+    virtual void sendShared(std::string_view bytes, std::shared_ptr<const void> owner) {
+        static_cast<void>(owner);
+        send(bytes);
+    }
     virtual void finish() = 0;
     virtual void fail(SchemeError error) = 0;
 

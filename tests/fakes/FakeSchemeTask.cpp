@@ -46,6 +46,11 @@ void FakeSchemeTask::send(std::string_view bytes) {
     if (afterPiece) afterPiece(*this);
 }
 
+void FakeSchemeTask::sendShared(std::string_view bytes, std::shared_ptr<const void> owner) {
+    if (!stopped()) shared_.emplace_back(bytes, std::move(owner));
+    send(bytes);
+}
+
 void FakeSchemeTask::finish() {
     if (acceptCall()) finished = true;
 }
@@ -67,6 +72,12 @@ std::vector<std::size_t> FakeSchemeTask::roomAsked() const {
 std::string FakeSchemeTask::body() const {
     std::string joined;
     for (const std::string& piece : pieces) joined += piece;
+    return joined;
+}
+
+std::string FakeSchemeTask::sharedBody() const {
+    std::string joined;
+    for (const auto& [bytes, owner] : shared_) joined += bytes;
     return joined;
 }
 

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/SchemeTask.h"
@@ -22,6 +25,9 @@ public:
 
     void respond(int status, const HeaderFields& headers) override;
     void send(std::string_view bytes) override;
+    // Recorded like `send`, and the bytes are also kept by their owner until the task goes, as
+    // a writer keeps them until they are written.
+    void sendShared(std::string_view bytes, std::shared_ptr<const void> owner) override;
     void finish() override;
     void fail(SchemeError error) override;
 
@@ -45,6 +51,10 @@ public:
 
     // Every piece joined.
     std::string body() const;
+    // The pieces that came with an owner, read from their memory now: a server that reused a
+    // handed-over buffer shows here.
+    std::size_t sharedCount() const { return shared_.size(); }
+    std::string sharedBody() const;
     bool ended() const { return finished || failure.has_value(); }
     // The sizes passed to waitForRoom, in order (asked from any thread).
     std::vector<std::size_t> roomAsked() const;
@@ -57,6 +67,7 @@ private:
     std::atomic<bool> stopped_ = false;
     mutable std::mutex roomMutex_;
     std::vector<std::size_t> roomAsked_;
+    std::vector<std::pair<std::string_view, std::shared_ptr<const void>>> shared_;
 };
 
 }  // namespace vx::test

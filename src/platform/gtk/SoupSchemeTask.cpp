@@ -160,17 +160,33 @@ void SoupSchemeTask::respond(int status, const HeaderFields& headers) {
     resume();
 }
 
-void SoupSchemeTask::send(std::string_view bytes) {
+template <typename Wrap>
+void SoupSchemeTask::append(std::size_t size, Wrap wrap) {
     VX_MAIN_THREAD_ONLY(queue_);
     // A HEAD answer has no body: nothing is appended, so nothing waits to be written.
-    if (phase_ != Phase::responded || bytes.empty() || headOnly_ || stopped()) return;
+    if (phase_ != Phase::responded || size == 0 || headOnly_ || stopped()) return;
     {
         std::lock_guard lock(flow_->mutex);
-        flow_->appended += bytes.size();
+        flow_->appended += size;
     }
-    soup_message_body_append(soup_server_message_get_response_body(message_.get()),
-                             SOUP_MEMORY_COPY, bytes.data(), bytes.size());
+    g_autoptr(GBytes) bytes = wrap();
+    soup_message_body_append_bytes(soup_server_message_get_response_body(message_.get()), bytes);
     resume();
+}
+
+void SoupSchemeTask::send(std::string_view bytes) {
+    append(bytes.size(), [bytes] { return g_bytes_new(bytes.data(), bytes.size()); });
+}
+
+void SoupSchemeTask::sendShared(std::string_view bytes, std::shared_ptr<const void> owner) {
+    append(bytes.size(), [bytes, &owner] {
+        // The piece is written straight from the owner's memory, which is let go once libsoup
+        // has written it.
+        return g_bytes_new_with_free_func(
+            bytes.data(), bytes.size(),
+            +[](gpointer held) { delete static_cast<std::shared_ptr<const void>*>(held); },
+            new std::shared_ptr<const void>(std::move(owner)));
+    });
 }
 
 void SoupSchemeTask::finish() {

@@ -13,8 +13,9 @@ namespace vx {
 class GlibMainQueue;
 
 // A request to the media server, answered through the SchemeTask calls: each piece is appended
-// to the message's body and its writing resumed; the room is what was appended and not yet
-// written; the task stops when the message ends or its connection goes.
+// to the message's body (shared pieces as they are, without a copy) and its writing resumed; the
+// room is what was appended and not yet written; the task stops when the message ends or its
+// connection goes.
 class SoupSchemeTask final : public SchemeTask {
 public:
     // Main thread, from the server's handler. `url` is the scheme URL the request stands for;
@@ -34,6 +35,7 @@ public:
 
     void respond(int status, const HeaderFields& headers) override;
     void send(std::string_view bytes) override;
+    void sendShared(std::string_view bytes, std::shared_ptr<const void> owner) override;
     void finish() override;
     void fail(SchemeError error) override;
 
@@ -47,6 +49,10 @@ private:
     enum class Phase { waiting, responded, ended };
 
     void resume();
+    // Appends the `size` bytes that `wrap` makes, made only when they are sent, and resumes
+    // writing.
+    template <typename Wrap>
+    void append(std::size_t size, Wrap wrap);
 
     GlibMainQueue& queue_;
     GObjectPtr<SoupServerMessage> message_;

@@ -196,6 +196,8 @@ TEST_F(LocalSchemeFileTest, PlainFilesAreReadOffTheMainThreadAndSentInPieces) {
     }
     EXPECT_EQ(task->roomAsked(), expectedPieces);
     EXPECT_TRUE(task->body() == content);
+    EXPECT_EQ(task->sharedCount(), expectedPieces.size());
+    EXPECT_TRUE(task->sharedBody() == content);
     EXPECT_TRUE(task->finished);
     EXPECT_FALSE(isOpenInThisProcess(file));
 }
@@ -229,6 +231,9 @@ TEST_F(LocalSchemeFileTest, LargeRangeIsReadAloneAndSentInPieces) {
     }
     EXPECT_EQ(task->roomAsked(), expectedPieces);
     EXPECT_TRUE(task->body() == content.substr(first, length));
+    // Handed over without a copy, each in memory no later piece reuses.
+    EXPECT_EQ(task->sharedCount(), expectedPieces.size());
+    EXPECT_TRUE(task->sharedBody() == content.substr(first, length));
     // The range and the reading of the probe itself; never the rest of the file.
     EXPECT_GE(readDuring, static_cast<std::int64_t>(length));
     EXPECT_LT(readDuring, static_cast<std::int64_t>(length + 4096));

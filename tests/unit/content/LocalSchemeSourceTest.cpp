@@ -118,6 +118,8 @@ TEST_F(LocalSchemeSourceTest, ValueAcrossPieceBoundariesDecodesWhole) {
     ASSERT_TRUE(task->finished);
     EXPECT_EQ(task->pieces.size(), 2u);
     EXPECT_TRUE(task->body() == bytes);
+    EXPECT_EQ(task->sharedCount(), 2u);
+    EXPECT_TRUE(task->sharedBody() == bytes);
     EXPECT_EQ(task->roomAsked().size(), 2u);
 }
 
