@@ -66,7 +66,10 @@ protected:
         open("test/bridge.html", "window.__vxRunSteps");
         evaluate(*controller->webView(),
                  "window.__toasts = []; window.__downloaded = 0;"
-                 "window.vxOrb = {toast: (text) => window.__toasts.push(text)};"
+                 // Written into the page too, so that a picture shows them.
+                 "window.vxOrb = {toast(text) { window.__toasts.push(text);"
+                 " const p = document.createElement('p'); p.textContent = text;"
+                 " document.body.append(p); }};"
                  "window.vxDesktopDownloaded = () => { window.__downloaded += 1; }; true");
     }
     void TearDown() override {
@@ -368,6 +371,10 @@ TEST_F(PlayerLinkTest, ADownloadInTheRealPlayerBecomesAStoredDownload) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->parent_path(), store_->dir());
     EXPECT_EQ(readWholeFile(*kept), "report bytes\n");
+    if (toolInstalled("import")) {
+        std::filesystem::create_directories(outputDir());
+        runTool({"import", "-window", "root", (outputDir() / "playerlink-download.png").string()});
+    }
 }
 
 TEST_F(PlayerLinkTest, FocusLeavingAndComingBackIsSentButMovingBetweenOurWindowsIsNot) {
