@@ -69,7 +69,7 @@ protected:
                  // Written into the page too, so that a picture shows them.
                  "window.vxOrb = {toast(text) { window.__toasts.push(text);"
                  " const p = document.createElement('p'); p.textContent = text;"
-                 " document.body.append(p); }};"
+                 " document.body.prepend(p); }};"
                  "window.vxDesktopDownloaded = () => { window.__downloaded += 1; }; true");
     }
     void TearDown() override {
@@ -372,6 +372,8 @@ TEST_F(PlayerLinkTest, ADownloadInTheRealPlayerBecomesAStoredDownload) {
     EXPECT_EQ(kept->parent_path(), store_->dir());
     EXPECT_EQ(readWholeFile(*kept), "report bytes\n");
     if (toolInstalled("import")) {
+        // Time for the page to draw the toast.
+        pause(0.5);
         std::filesystem::create_directories(outputDir());
         runTool({"import", "-window", "root", (outputDir() / "playerlink-download.png").string()});
     }
