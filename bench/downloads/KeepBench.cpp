@@ -1,6 +1,11 @@
 // How fast a downloaded file is kept (copied into the downloads folder and recorded), against
-// std::filesystem::copy_file of the same file in the same run. Prints the medians and the ratio of
-// the rates (goal: at least 0.9).
+// std::filesystem::copy_file of the same file in the same run, and against copy_file followed by
+// an fsync of the copy: keep must reach the disk before it answers, so that is what a safe write
+// of the same bytes costs at least. Prints the medians and the ratios of the rates
+// (goal: at least 0.9).
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +68,7 @@ int main() {
                             clock);
 
     std::vector<double> copies;
+    std::vector<double> syncedCopies;
     std::vector<double> keeps;
     for (int round = 0; round < kRounds; ++round) {
         const fs::path copy = folder.path() / "copies" / std::to_string(round);
@@ -70,6 +76,22 @@ int main() {
         copies.push_back(secondsOf([&] { fs::copy_file(source, copy); }));
         std::error_code ignored;
         fs::remove(copy, ignored);
+        // Written back before the next one starts, so that it does not slow the next one down.
+        ::sync();
+
+        bool synced = false;
+        syncedCopies.push_back(secondsOf([&] {
+            fs::copy_file(source, copy);
+            const int file = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+            synced = file >= 0 && ::fsync(file) == 0;
+            if (file >= 0) ::close(file);
+        }));
+        fs::remove(copy, ignored);
+        if (!synced) {
+            std::fprintf(stderr, "fsync of the copy failed\n");
+            return 1;
+        }
+        ::sync();
 
         std::optional<vx::Json> record;
         keeps.push_back(secondsOf([&] { record = store.keep(source, "bench", docs); }));
@@ -78,11 +100,17 @@ int main() {
             return 1;
         }
         if (auto kept = store.fileURL((*record)["id"].get<std::string>())) fs::remove(*kept);
+        ::sync();
     }
     const double copyRate = kFileBytes / kMiB / median(copies);
+    const double syncedRate = kFileBytes / kMiB / median(syncedCopies);
     const double keepRate = kFileBytes / kMiB / median(keeps);
-    std::printf("copy_file: %.1f MiB/s (median of %d)\n", copyRate, kRounds);
-    std::printf("keep:      %.1f MiB/s (median of %d)\n", keepRate, kRounds);
-    std::printf("ratio keep/copy_file: %.2f (goal >= 0.9)\n", keepRate / copyRate);
+    std::printf("copy_file:         %.1f MiB/s (median of %d)\n", copyRate, kRounds);
+    std::printf("copy_file + fsync: %.1f MiB/s (median of %d)\n", syncedRate, kRounds);
+    std::printf("keep:              %.1f MiB/s (median of %d)\n", keepRate, kRounds);
+    std::printf("ratio keep/copy_file:         %.2f (goal >= 0.9: %s)\n", keepRate / copyRate,
+                keepRate / copyRate >= 0.9 ? "holds" : "missed");
+    std::printf("ratio keep/(copy_file+fsync): %.2f (goal >= 0.9: %s)\n", keepRate / syncedRate,
+                keepRate / syncedRate >= 0.9 ? "holds" : "missed");
     return 0;
 }

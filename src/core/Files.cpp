@@ -17,8 +17,11 @@ namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".vxtmp-";
 constexpr const char* kNotRegularFile = "Not a regular file";
-// Copies go through one buffer of this size.
+// Copies the kernel cannot make itself go through one buffer of this size.
 constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
+// The kernel copies this much per call, and each piece starts being written to the disk while
+// the next is copied.
+constexpr std::size_t kKernelCopyPieceBytes = 8 * 1024 * 1024;
 
 std::string randomSuffix() {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -45,6 +48,40 @@ std::vector<fs::path> componentsOf(const fs::path& path) {
         if (!component.empty()) components.push_back(component);
     }
     return components;
+}
+
+// Copies what is left of `source` from its offset onto the end of `target`. The kernel copies
+// what it can without the bytes passing through this process, and the disk writes start piece
+// by piece, so that the sync that follows has little left to wait for. Files the kernel cannot
+// copy between (other file systems on older kernels, files of /proc that report no size) are
+// read and written the plain way from where the kernel stopped.
+Result<void> copyContents(const FileDescriptor& source, const FileDescriptor& target) {
+    off_t copied = 0;
+    for (;;) {
+        const ssize_t got = ::copy_file_range(source.get(), nullptr, target.get(), nullptr,
+                                              kKernelCopyPieceBytes, 0);
+        if (got > 0) {
+            // Only a hint: the sync after the copy is what makes the bytes safe.
+            ::sync_file_range(target.get(), copied, got, SYNC_FILE_RANGE_WRITE);
+            copied += got;
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+            errno == EOPNOTSUPP) {
+            break;
+        }
+        return Result<void>::failure(errnoText(errno));
+    }
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyPieceBytes);
+    for (;;) {
+        const ssize_t got = ::read(source.get(), buffer.get(), kCopyPieceBytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Result<void>::failure(errnoText(errno));
+        if (got == 0) return Result<void>::success();
+        const Result<void> written = target.writeAll({buffer.get(), static_cast<std::size_t>(got)});
+        if (!written.ok()) return written;
+    }
 }
 
 }  // namespace
@@ -89,19 +126,7 @@ Result<void> copyFileAtomically(const fs::path& from, const fs::path& path, int 
     if (!S_ISREG(attributes.st_mode)) return Result<void>::failure(kNotRegularFile);
 
     return writeFileAtomically(
-        path,
-        [&source](const FileDescriptor& target) {
-            const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyPieceBytes);
-            for (;;) {
-                const ssize_t got = ::read(source.get(), buffer.get(), kCopyPieceBytes);
-                if (got < 0 && errno == EINTR) continue;
-                if (got < 0) return Result<void>::failure(errnoText(errno));
-                if (got == 0) return Result<void>::success();
-                const Result<void> written =
-                    target.writeAll({buffer.get(), static_cast<std::size_t>(got)});
-                if (!written.ok()) return written;
-            }
-        },
+        path, [&source](const FileDescriptor& target) { return copyContents(source, target); },
         mode);
 }
 

@@ -9,11 +9,15 @@
 
 #include "BridgeFixture.h"
 #include "ToolRun.h"
+#include "core/Files.h"
 #include "core/Uuid.h"
 #include "platform/PipeChildProcess.h"
+#include "platform/gtk/GdkPictureDecoder.h"
 #include "platform/gtk/GtkAppActivity.h"
 #include "platform/gtk/GtkPanelView.h"
 #include "player/PlayerProcess.h"
+#include "workspace/DownloadRouter.h"
+#include "workspace/DownloadStore.h"
 #include "workspace/PanelRouter.h"
 #include "workspace/PlayerHelper.h"
 
@@ -30,6 +34,16 @@ struct LoggedLine {
 
 class PlayerLinkTest : public BridgeFixture {
 protected:
+    // The program's downloads service: what the player hands over is kept for real.
+    void prepareContext() override {
+        store_ = std::make_shared<DownloadStore>(context->paths.dataRoot / "files" / "downloads",
+                                                 context->paths.tempDir, platform.clock());
+        context->downloads = store_;
+        downloads_ = std::make_shared<DownloadRouter>(*context, store_, pictures_);
+        downloads_->install(context->pageServices);
+        context->downloadCenter = downloads_;
+    }
+
     void SetUp() override {
         BridgeFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -52,7 +66,10 @@ protected:
         open("test/bridge.html", "window.__vxRunSteps");
         evaluate(*controller->webView(),
                  "window.__toasts = []; window.__downloaded = 0;"
-                 "window.vxOrb = {toast: (text) => window.__toasts.push(text)};"
+                 // Written into the page too, so that a picture shows them.
+                 "window.vxOrb = {toast(text) { window.__toasts.push(text);"
+                 " const p = document.createElement('p'); p.textContent = text;"
+                 " document.body.prepend(p); }};"
                  "window.vxDesktopDownloaded = () => { window.__downloaded += 1; }; true");
     }
     void TearDown() override {
@@ -62,6 +79,8 @@ protected:
             context->player = std::make_shared<NoPlayerLink>();
         }
         helper_.reset();
+        if (context) context->downloadCenter = std::make_shared<DownloadCenter>();
+        downloads_.reset();
         BridgeFixture::TearDown();
     }
 
@@ -96,6 +115,52 @@ protected:
     bool emit(const std::string& bytes) {
         return helper_->send({{"cmd", "emit"}, {"bytes", bytes}});
     }
+    std::vector<Json> records() const {
+        std::vector<Json> found;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(storeFolder("files", "docs"), error)) {
+            if (entry.path().extension() == ".json") {
+                found.push_back(
+                    parseJson(readWholeFile(entry.path()).value_or("")).value_or(Json()));
+            }
+        }
+        return found;
+    }
+    std::vector<std::filesystem::path> keptFiles() const {
+        std::vector<std::filesystem::path> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(store_->dir(), error)) {
+            found.push_back(entry.path());
+        }
+        return found;
+    }
+    // Makes the link start the real vx-player, its sites all on `sites`, its folders under ours.
+    void useRealPlayer(const PlayerSites& sites) {
+        const auto root = folder / "player";
+        Json values = Json::object();
+        for (const char* name : {"Netflix", "Prime Video", "JioHotstar", "YouTube"}) {
+            values[std::string("vx.player.watch.origin.") + name] = sites.origin();
+        }
+        for (const char* name : {"WhatsApp", "Instagram", "Facebook"}) {
+            values[std::string("vx.player.social.origin.") + name] = sites.origin();
+        }
+        std::filesystem::create_directories(root / "config" / "vxoffice");
+        std::filesystem::create_directories(root / "tmp");
+        std::ofstream(root / "config" / "vxoffice" / "vx-player.json") << values.dump();
+        // The player inherits the environment: its own folders, and no session bus.
+        for (const char* name : {"CONFIG", "DATA", "CACHE", "STATE"}) {
+            const auto path = root / (std::string(name) == "CONFIG" ? "config" : name);
+            ::setenv((std::string("XDG_") + name + "_HOME").c_str(), path.c_str(), 1);
+        }
+        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(),
+                 1);
+        helper_ = makeHelper(VX_E2E_PLAYER);
+        router_ =
+            std::make_shared<PanelRouter>(platform, *settings, helper_, FloatingPanel::Parts{});
+        context->panels = router_;
+    }
     bool processGone(int pid) {
         return waitFor([pid] { return ::kill(pid, 0) != 0; }, 20);
     }
@@ -104,6 +169,9 @@ protected:
     GtkAppActivity activity_;
     std::shared_ptr<PlayerHelper> helper_;
     std::shared_ptr<PanelRouter> router_;
+    GdkPictureDecoder pictures_;
+    std::shared_ptr<DownloadStore> store_;
+    std::shared_ptr<DownloadRouter> downloads_;
 };
 
 TEST_F(PlayerLinkTest, PanelRequestStartsThePlayerActiveFirstThenTheCommandWithTheWindowsFrame) {
@@ -180,19 +248,47 @@ TEST_F(PlayerLinkTest, EventsJoinedSplitOrEndingInCarriageReturnsActOnceInOrder)
     ASSERT_TRUE(waitFor([&] { return helper_->shown() == std::set<std::string>{"social"}; }, 20));
 }
 
-TEST_F(PlayerLinkTest, DownloadEventsToastAndTellThePageKeptOrNot) {
+TEST_F(PlayerLinkTest, ADownloadEventBecomesAStoredDownloadAndRefusedPathsKeepNothing) {
     const auto folder = this->folder / "tmp" / ("vx-player-" + randomUuid());
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "clip.mp4") << "bytes";
+    std::ofstream(this->folder / "secret.txt") << "not the player's";
+    std::filesystem::create_symlink(this->folder / "secret.txt", folder / "link.txt");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-    // The stand-in store keeps nothing yet: both fail, and neither blocks on the FIFO.
-    for (const auto& name : {"clip.mp4", "pipe"}) {
-        ASSERT_TRUE(emit(*line_protocol::messageLine(
-            {{"event", "download"}, {"path", (folder / name).string()}, {"site", "Netflix"}})));
+    const std::string refused = "Could not keep the download";
+    // The FIFO must not block the window: a later event still acts.
+    const struct {
+        const char* name;
+        std::string toast;
+    } cases[] = {{"link.txt", refused},
+                 {"pipe", refused},
+                 {"clip.mp4", "Saved to Files \u203A Downloads: clip.mp4"}};
+    std::vector<std::string> toasts;
+    for (const auto& each : cases) {
+        ASSERT_TRUE(emit(*line_protocol::messageLine({{"event", "download"},
+                                                      {"path", (folder / each.name).string()},
+                                                      {"site", "Netflix"}})));
+        toasts.push_back(each.toast);
     }
-    ASSERT_TRUE(waitForScript("window.__downloaded === 2"));
-    EXPECT_EQ(evaluate(*controller->webView(), "window.__toasts").result,
-              Json::array({"Could not keep the download", "Could not keep the download"}));
+    ASSERT_TRUE(waitForScript("window.__downloaded === 3"));
+    EXPECT_EQ(evaluate(*controller->webView(), "window.__toasts").result, Json(toasts));
+
+    // Only the regular file was kept: one copy, one record naming it and the site.
+    const auto kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1u);
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    const Json& record = stored[0];
+    EXPECT_EQ(record["kind"], "download");
+    EXPECT_EQ(record["name"], "clip.mp4");
+    EXPECT_EQ(record["ext"], "mp4");
+    EXPECT_EQ(record["size"], 5);
+    EXPECT_EQ(record["source"], "Netflix");
+    EXPECT_EQ(kept[0].filename(), record["id"].get<std::string>() + ".mp4");
+    EXPECT_EQ(readWholeFile(kept[0]), "bytes");
+    EXPECT_EQ(store_->fileURL(record["id"].get<std::string>()), kept[0]);
+    // The player's own copy is left to the player.
+    EXPECT_TRUE(std::filesystem::exists(folder / "clip.mp4"));
 }
 
 TEST_F(PlayerLinkTest, AResetPlayerEndsThoughWebViewsStartedProcessesMeanwhile) {
@@ -238,27 +334,7 @@ TEST_F(PlayerLinkTest, AStoppedPlayerNeverHoldsUpTheWindow) {
 // The real vx-player, its sites on a loopback server, started by a panel request.
 TEST_F(PlayerLinkTest, ThePlayersWindowOpensFromAPanelRequest) {
     PlayerSites sites;
-    const auto root = folder / "player";
-    Json values = Json::object();
-    for (const char* name : {"Netflix", "Prime Video", "JioHotstar", "YouTube"}) {
-        values[std::string("vx.player.watch.origin.") + name] = sites.origin();
-    }
-    for (const char* name : {"WhatsApp", "Instagram", "Facebook"}) {
-        values[std::string("vx.player.social.origin.") + name] = sites.origin();
-    }
-    std::filesystem::create_directories(root / "config" / "vxoffice");
-    std::filesystem::create_directories(root / "tmp");
-    std::ofstream(root / "config" / "vxoffice" / "vx-player.json") << values.dump();
-    // The player inherits the environment: its own folders, and no session bus.
-    for (const char* name : {"CONFIG", "DATA", "CACHE", "STATE"}) {
-        const auto path = root / (std::string(name) == "CONFIG" ? "config" : name);
-        ::setenv((std::string("XDG_") + name + "_HOME").c_str(), path.c_str(), 1);
-    }
-    ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(), 1);
-    helper_ = makeHelper(VX_E2E_PLAYER);
-    router_ = std::make_shared<PanelRouter>(platform, *settings, helper_, FloatingPanel::Parts{});
-    context->panels = router_;
+    useRealPlayer(sites);
     controller->handlePanel({{"kind", "watch"}, {"site", "Netflix"}});
     ASSERT_NE(helper_->pid(), 0);
     ASSERT_TRUE(waitFor(
@@ -274,6 +350,32 @@ TEST_F(PlayerLinkTest, ThePlayersWindowOpensFromAPanelRequest) {
     if (toolInstalled("import")) {
         std::filesystem::create_directories(outputDir());
         runTool({"import", "-window", "root", (outputDir() / "playerlink-joint.png").string()});
+    }
+}
+
+// A file the real vx-player downloads from a loopback site becomes one of the program's downloads.
+TEST_F(PlayerLinkTest, ADownloadInTheRealPlayerBecomesAStoredDownload) {
+    PlayerSites sites;
+    useRealPlayer(sites);
+    // The site answers this search with an attachment.
+    controller->handlePanel({{"kind", "watch"}, {"site", "Netflix"}, {"question", "download"}});
+    ASSERT_NE(helper_->pid(), 0);
+    ASSERT_TRUE(waitForScript("window.__downloaded === 1", 60)) << "no download reached the page";
+    EXPECT_EQ(evaluate(*controller->webView(), "window.__toasts").result,
+              Json::array({"Saved to Files \u203A Downloads: report.txt"}));
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["name"], "report.txt");
+    EXPECT_EQ(stored[0]["source"], "Netflix");
+    const auto kept = store_->fileURL(stored[0]["id"].get<std::string>());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->parent_path(), store_->dir());
+    EXPECT_EQ(readWholeFile(*kept), "report bytes\n");
+    if (toolInstalled("import")) {
+        // Time for the page to draw the toast.
+        pause(0.5);
+        std::filesystem::create_directories(outputDir());
+        runTool({"import", "-window", "root", (outputDir() / "playerlink-download.png").string()});
     }
 }
 

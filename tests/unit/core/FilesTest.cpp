@@ -107,10 +107,11 @@ TEST_F(AtomicWriteTest, TargetThatIsAFolderIsRefusedAndLeavesNothing) {
     EXPECT_EQ(TempFolder::namesIn(folder.path()), std::set<std::string>{"record.json"});
 }
 
-// A copy goes through a buffer of 1 MiB: sizes around it, with every byte value.
+// A copy goes in pieces of 1 MiB through a buffer or 8 MiB in the kernel: sizes around them, with
+// every byte value.
 TEST_F(AtomicWriteTest, ACopyIsByteForByteAndReplacesTheOldFileWhole) {
-    for (const std::size_t size :
-         {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20, (std::size_t{3} << 20) + 17}) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20,
+                                   (std::size_t{3} << 20) + 17, (std::size_t{17} << 20) + 3}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
         const fs::path source = folder / "source.bin";
@@ -124,6 +125,14 @@ TEST_F(AtomicWriteTest, ACopyIsByteForByteAndReplacesTheOldFileWhole) {
         EXPECT_EQ(TempFolder::namesIn(folder.path()),
                   (std::set<std::string>{"record.json", "source.bin"}));
     }
+}
+
+// Files of /proc report no size, and the kernel copies nothing of them: they are read instead.
+TEST_F(AtomicWriteTest, ACopyOfAFileThatReportsNoSizeHasItsText) {
+    ASSERT_TRUE(copyFileAtomically("/proc/self/status", target).ok());
+    const auto text = readWholeFile(target);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->starts_with("Name:")) << *text;
 }
 
 TEST_F(AtomicWriteTest, ACopyOfAFileOntoItselfKeepsIt) {
