@@ -494,7 +494,7 @@ TEST_F(DownloadsTest, ExportCopyUsesOnlyTheLastComponentOfTheRecordedName) {
         ASSERT_TRUE(record);
         Json changed = *record;
         changed["name"] = c.name;
-        ASSERT_TRUE(docs().put(OfficeApp::files, "docs", changed));
+        ASSERT_TRUE(docs().put(OfficeApp::files, "docs", changed).ok());
         const std::string id = (*record)["id"].get<std::string>();
         const auto copy = store_->exportCopy(id, docs());
         ASSERT_TRUE(copy);

@@ -3,6 +3,7 @@
 #include "content/BrowserSites.h"
 #include "content/UserAgent.h"
 #include "fakes/ContextFixture.h"
+#include "fakes/FakeDownload.h"
 #include "fakes/FakeWindowScene.h"
 #include "fakes/RecordingBrowser.h"
 #include "fakes/RecordingDownloads.h"
@@ -13,12 +14,6 @@
 
 namespace vx::test {
 namespace {
-
-class NamedDownload final : public Download {
-public:
-    std::string url() const override { return "http://127.0.0.1:1/a.zip"; }
-    void cancel() override {}
-};
 
 // A block as a page describes it.
 Json block(const std::string& id, const std::string& url, double x, double y, double w = 300,
@@ -444,7 +439,8 @@ TEST_F(WebBlocksTest, ALayerThatCannotGoOverThePageIsTriedAgainAtTheNextSync) {
 
 TEST_F(WebBlocksTest, DownloadsOfABlockGoToTheDownloadCenterWithItsWindow) {
     web(syncOf(Json::array({block("a", "http://127.0.0.1:1/a", 0, 0)})));
-    viewOf("a").configuration().delegate->downloadStarted(std::make_shared<NamedDownload>());
+    viewOf("a").configuration().delegate->downloadStarted(
+        std::make_shared<FakeDownload>("http://127.0.0.1:1/a.zip"));
     ASSERT_EQ(downloads_->tracked.size(), 1u);
     EXPECT_EQ(downloads_->tracked[0].second.lock(), controller_);
     EXPECT_EQ(viewOf("a").configuration().delegate->decidePolicy(
