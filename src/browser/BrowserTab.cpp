@@ -1,20 +1,25 @@
 #include "browser/BrowserTab.h"
 
+#include <utility>
+
 #include "browser/BrowserViewController.h"
 #include "core/Url.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "shared/LineProtocol.h"
+#include "webhost/PlayerLink.h"
 #include "webhost/WebViewController.h"
 #include "workspace/SitePolicy.h"
 
 namespace vx {
 
-BrowserTab::BrowserTab(Platform& platform, DownloadCenter& downloads,
+BrowserTab::BrowserTab(Platform& platform, DownloadCenter& downloads, PlayerLink& player,
                        std::weak_ptr<WebViewController> host,
                        std::weak_ptr<BrowserViewController> browser)
     : SiteViewDelegate(platform, downloads, host,
                        Hooks{[this] { return webView_.get(); }, nullptr}),
       platform_(platform),
+      player_(player),
       host_(std::move(host)),
       browser_(std::move(browser)) {}
 
@@ -40,8 +45,28 @@ void BrowserTab::close() {
     webView_->stopLoading();
 }
 
+bool BrowserTab::handedOver(const std::string& address) {
+    const auto url = Url::parse(address);
+    if (!url || url->host.empty()) return false;
+    const auto service = player_.handOver(url->host);
+    auto host = host_.lock();
+    if (!service || !host || !player_.isAvailable()) return false;
+    namespace lp = line_protocol;
+    player_.setHost(host);
+    // A player that did not take it leaves the page to the tab, without a word.
+    if (!player_.send(
+            Json{{lp::kCmd, lp::kShow}, {lp::kKind, service->kind}, {lp::kSite, service->site}})) {
+        return false;
+    }
+    if (auto browser = browser_.lock()) browser->toast(service->site + kHandedOverText);
+    return true;
+}
+
 NavigationPolicy BrowserTab::decidePolicy(const NavigationAction& action) {
+    // The engine does not say which frame a navigation targets; its main document's response
+    // does (decideResponse). A new window has no frame yet and is checked here.
     if (!action.opensNewWindow) return SiteViewDelegate::decidePolicy(action);
+    if (handedOver(action.url)) return NavigationPolicy::cancel;
     // A new window is a new tab, where the same rule holds; the engine makes no window itself.
     NavigationAction inTab = action;
     inTab.opensNewWindow = false;
@@ -54,6 +79,15 @@ NavigationPolicy BrowserTab::decidePolicy(const NavigationAction& action) {
         });
     }
     return NavigationPolicy::cancel;
+}
+
+ResponsePolicy BrowserTab::decideResponse(const NavigationResponse& response) {
+    if (response.isMainFrameMainResource && !std::exchange(skipHandOver_, false) &&
+        handedOver(response.url)) {
+        // The tab keeps its page and address; the load ends quietly.
+        return ResponsePolicy::ignore;
+    }
+    return SiteViewDelegate::decideResponse(response);
 }
 
 void BrowserTab::didFailNavigation(const LoadFailure& failure) {
@@ -73,6 +107,27 @@ void BrowserTab::didFailNavigation(const LoadFailure& failure) {
 
 void BrowserTab::contentProcessDidTerminate() {
     if (webView_) webView_->reload();
+}
+
+std::vector<PageMenuEntry> BrowserTab::linkMenu(const std::string& url) {
+    // The menu can outlive the tab and the browser.
+    std::weak_ptr<BrowserTab> weakTab = weak_from_this();
+    return {
+        {kOpenInNewTabTitle,
+         [browser = browser_, url] {
+             if (auto self = browser.lock()) self->openTab(url);
+         }},
+        {kSaveLinkTitle,
+         [browser = browser_, weakTab, url] {
+             auto self = browser.lock();
+             auto tab = weakTab.lock();
+             if (self && tab) self->saveLinkToLibrary(url, tab->webView());
+         }},
+        {kDownloadLinkTitle,
+         [weakTab, url] {
+             if (auto tab = weakTab.lock()) tab->webView().download(url);
+         }},
+    };
 }
 
 Window* BrowserTab::dialogWindow() const {

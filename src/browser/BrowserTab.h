@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/WebView.h"
 #include "workspace/SiteViewDelegate.h"
@@ -12,18 +13,30 @@ namespace vx {
 class BrowserViewController;
 class DownloadCenter;
 class Platform;
+class PlayerLink;
 class WebViewController;
 
 // One open tab of the browser: its page and the number of its chip in the strip. It is its
 // page's delegate: the shared rule for outside sites decides navigations, responses, downloads
 // and sign-ins; a new window becomes a tab of its own, a failed load says why in a toast, a
 // crashed page loads again, and the page's dialogs show over the window under the tab's host.
+// A page of a site that VX Player shows goes to the player instead, when it takes it: a new
+// window at once, a navigation at its main document's response (only then is it known to be the
+// main frame's); the tab keeps what it shows and a toast says where the page went.
 class BrowserTab final : public SiteViewDelegate, public std::enable_shared_from_this<BrowserTab> {
 public:
     static constexpr const char* kOfflineText = "You're offline";
+    // Follows the site's name in the toast of a page VX Player took.
+    static constexpr const char* kHandedOverText =
+        " opens in its own window (it can't play inside this browser)";
 
-    BrowserTab(Platform& platform, DownloadCenter& downloads, std::weak_ptr<WebViewController> host,
-               std::weak_ptr<BrowserViewController> browser);
+    // The entries of a link's context menu, in their order.
+    static constexpr const char* kOpenInNewTabTitle = "Open in New Tab";
+    static constexpr const char* kSaveLinkTitle = "Save Link to Library";
+    static constexpr const char* kDownloadLinkTitle = "Download / Open in VX Office";
+
+    BrowserTab(Platform& platform, DownloadCenter& downloads, PlayerLink& player,
+               std::weak_ptr<WebViewController> host, std::weak_ptr<BrowserViewController> browser);
     BrowserTab(const BrowserTab&) = delete;
     BrowserTab& operator=(const BrowserTab&) = delete;
 
@@ -39,12 +52,19 @@ public:
 
     // Stops the page and its reports; the tab is closing.
     void close();
+    // The next main document this tab receives stays here even for a site VX Player shows (the
+    // player asked for it in the browser); later ones are handed over again.
+    void skipHandOverOnce() { skipHandOver_ = true; }
 
     // --- WebViewDelegate
     // --------------------------------------------------------------------------
     NavigationPolicy decidePolicy(const NavigationAction& action) override;
+    ResponsePolicy decideResponse(const NavigationResponse& response) override;
     void didFailNavigation(const LoadFailure& failure) override;
     void contentProcessDidTerminate() override;
+    // Open the link in a new tab, save it to the Library, download it as this page's own
+    // download (to the download center, with the host).
+    std::vector<PageMenuEntry> linkMenu(const std::string& url) override;
     void runAlert(const std::string& message, std::function<void()> done) override;
     void runConfirm(const std::string& message, std::function<void(bool)> done) override;
     void runPrompt(const std::string& message, const std::string& defaultText,
@@ -53,16 +73,20 @@ public:
     static constexpr const char* kNewTabName = "New tab";
 
 private:
+    // Whether VX Player took the page at `url` instead of this tab; then the toast says so.
+    bool handedOver(const std::string& url);
     // The window a page's dialog shows over, when it may show one now.
     Window* dialogWindow() const;
     // The host of the tab's address; empty for none.
     std::string dialogTitle() const;
 
     Platform& platform_;
+    PlayerLink& player_;
     const std::weak_ptr<WebViewController> host_;
     const std::weak_ptr<BrowserViewController> browser_;
     std::unique_ptr<WebView> webView_;
     int chip_ = -1;
+    bool skipHandOver_ = false;
 };
 
 }  // namespace vx

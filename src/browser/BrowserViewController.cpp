@@ -67,7 +67,7 @@ BrowserViewController::~BrowserViewController() {
 // --- Showing and leaving ----------------------------------------------------------------------
 
 void BrowserViewController::open(const std::string& url, const std::optional<std::string>& query,
-                                 bool newTab) {
+                                 bool newTab, bool skipHandOver) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     loadView();
     if (!shown_) {
@@ -79,9 +79,9 @@ void BrowserViewController::open(const std::string& url, const std::optional<std
         }
     }
     if (!url.empty()) {
-        openInput(url, newTab);
+        openInput(url, newTab, skipHandOver);
     } else if (query && !query->empty()) {
-        openInput(*query, newTab);
+        openInput(*query, newTab, skipHandOver);
     } else if (newTab) {
         openTab(std::nullopt);
     }
@@ -164,23 +164,25 @@ void BrowserViewController::openOrFocus(const std::string& text) {
     openTab(text);
 }
 
-void BrowserViewController::openInput(const std::string& text, bool newTab) {
+void BrowserViewController::openInput(const std::string& text, bool newTab, bool skipHandOver) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto url = urlFromInput(text, sites_.searchPage);
     if (!url) return;
     loadView();
     if (!newTab && current_) {
+        if (skipHandOver) current_->skipHandOverOnce();
         current_->webView().load(*url, kLoadTimeoutSeconds);
         return;
     }
-    openTab(*url);
+    openTab(*url, skipHandOver);
 }
 
-WebView& BrowserViewController::openTab(const std::optional<std::string>& url) {
+WebView& BrowserViewController::openTab(const std::optional<std::string>& url, bool skipHandOver) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     loadView();
-    auto tab = std::make_shared<BrowserTab>(context_.platform, *context_.downloadCenter, host_,
-                                            weak_from_this());
+    auto tab = std::make_shared<BrowserTab>(context_.platform, *context_.downloadCenter,
+                                            *context_.player, host_, weak_from_this());
+    if (skipHandOver) tab->skipHandOverOnce();
     tab->attach(context_.platform.makeWebView(tabConfiguration(tab)), view_->addChip());
     tab->webView().setOnPageChanged(
         [weakTab = std::weak_ptr<BrowserTab>(tab), weak = weak_from_this()](PageChange change) {

@@ -105,8 +105,8 @@ public:
     BrowserViewController& operator=(const BrowserViewController&) = delete;
 
     // --- Browser ------------------------------------------------------------------------------
-    void open(const std::string& url, const std::optional<std::string>& query,
-              bool newTab) override;
+    void open(const std::string& url, const std::optional<std::string>& query, bool newTab,
+              bool skipHandOver) override;
     bool isShown() const override { return shown_; }
     WebView* currentTabWebView() const override;
     std::vector<WebView*> tabWebViews() const override;
@@ -116,10 +116,11 @@ public:
     bool handleMenuAction(std::string_view action) override;
 
     // --- Tabs -----------------------------------------------------------------------------------
-    // Turns typed text into an address and loads it in the current tab or a new one.
-    void openInput(const std::string& text, bool newTab);
+    // Turns typed text into an address and loads it in the current tab or a new one;
+    // `skipHandOver` as for BrowserTab::skipHandOverOnce.
+    void openInput(const std::string& text, bool newTab, bool skipHandOver = false);
     // Adds, selects and loads a tab: `url`, else the new-tab page with the address focused.
-    WebView& openTab(const std::optional<std::string>& url);
+    WebView& openTab(const std::optional<std::string>& url, bool skipHandOver = false);
     void selectTab(const BrowserTab& tab);
     void closeTab(const BrowserTab& tab);
     // Selects the next (+1) or previous (-1) tab, wrapping around.

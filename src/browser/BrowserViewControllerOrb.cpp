@@ -177,7 +177,7 @@ void BrowserViewController::handleOrbAct(BrowserTab& tab, const std::string& act
         reply.value(kOk);
     } else if (act == "browser") {
         open(stringMember(body, "url").value_or(""), stringMember(body, "query"),
-             boolMember(body, "newTab"));
+             boolMember(body, "newTab"), /*skipHandOver=*/false);
         reply.value(kOk);
     } else if (act == "ai") {
         auto url = stringMember(body, "url");

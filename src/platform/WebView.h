@@ -80,8 +80,15 @@ struct LoadFailure {
     std::string description;  // the engine's own words
 };
 
-// engineDefault: shown when the engine can show it, else dropped.
-enum class ResponsePolicy { engineDefault, allow, download };
+// engineDefault: shown when the engine can show it, else dropped. ignore: dropped, the page keeps
+// what it shows.
+enum class ResponsePolicy { engineDefault, allow, download, ignore };
+
+// An entry that a page's owner puts in the page's context menu.
+struct PageMenuEntry {
+    std::string title;
+    std::function<void()> chosen;
+};
 
 // What a web view asks of its owner. Called on the main thread while the web view lives.
 class WebViewDelegate {
@@ -105,6 +112,9 @@ public:
     // A load of the main frame failed; the page keeps what it showed.
     virtual void didFailNavigation(const LoadFailure& /*failure*/) {}
     virtual void contentProcessDidTerminate() {}
+    // The entries that come first in the context menu of a link to `url`, before the engine's
+    // own; none leaves the engine's menu as it is.
+    virtual std::vector<PageMenuEntry> linkMenu(const std::string& /*url*/) { return {}; }
     virtual void runAlert(const std::string& /*message*/, std::function<void()> done) { done(); }
     virtual void runConfirm(const std::string& /*message*/, std::function<void(bool)> done) {
         done(false);

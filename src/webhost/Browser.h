@@ -17,8 +17,9 @@ public:
 
     // Shows the browser over the host's page, then opens `url` (or searches for `query`) in the
     // current tab or a new one; with neither, a new tab with the new-tab page when `newTab`.
-    virtual void open(const std::string& url, const std::optional<std::string>& query,
-                      bool newTab) = 0;
+    // `skipHandOver`: that load stays in its tab even for a site VX Player would show.
+    virtual void open(const std::string& url, const std::optional<std::string>& query, bool newTab,
+                      bool skipHandOver) = 0;
     // Shown over the host's page and not on its way out.
     virtual bool isShown() const = 0;
     // The shown tab's page; none without a tab.

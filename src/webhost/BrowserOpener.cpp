@@ -6,9 +6,10 @@
 namespace vx {
 
 void BrowserOpener::openBrowser(WebViewController& controller, const std::string& url,
-                                const std::optional<std::string>& query, bool newTab) {
+                                const std::optional<std::string>& query, bool newTab,
+                                bool skipHandOver) {
     if (!controller.browser() && factory_) controller.setBrowser(factory_(controller));
-    if (auto* browser = controller.browser()) browser->open(url, query, newTab);
+    if (auto* browser = controller.browser()) browser->open(url, query, newTab, skipHandOver);
 }
 
 std::vector<WebView*> BrowserOpener::tabWebViews(WebViewController& controller) {

@@ -27,9 +27,12 @@ public:
     explicit BrowserOpener(Factory factory) : factory_(std::move(factory)) {}
     virtual ~BrowserOpener() = default;
 
-    // `query` is a search text instead of an address, when there is one.
+    // `query` is a search text instead of an address, when there is one. `skipHandOver` keeps
+    // the tab's first navigation in the tab even for a site VX Player would show: the player
+    // itself asked for it there.
     virtual void openBrowser(WebViewController& controller, const std::string& url,
-                             const std::optional<std::string>& query, bool newTab);
+                             const std::optional<std::string>& query, bool newTab,
+                             bool skipHandOver);
     // The web views of all tabs of the controller's browser, in tab order; none without a browser.
     virtual std::vector<WebView*> tabWebViews(WebViewController& controller);
     // Whether the controller's browser exists, is shown over its page and is not on its way out.

@@ -165,9 +165,9 @@ void WebViewController::handleMessage(ScriptMessage message, Reply reply) {
 }
 
 void WebViewController::openBrowser(const std::string& url, const std::optional<std::string>& query,
-                                    bool newTab) {
+                                    bool newTab, bool skipHandOver) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
-    context_.browser->openBrowser(*this, url, query, newTab);
+    context_.browser->openBrowser(*this, url, query, newTab, skipHandOver);
 }
 
 void WebViewController::handlePanel(const Json& request) {

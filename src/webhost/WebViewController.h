@@ -108,8 +108,9 @@ public:
     void handleMessage(ScriptMessage message, Reply reply);
 
     // --- Services of other parts, reached through the context ---------------------------------
-    // Opens `url` (or searches for `query`) in this window's in-app browser.
-    void openBrowser(const std::string& url, const std::optional<std::string>& query, bool newTab);
+    // Opens `url` (or searches for `query`) in this window's in-app browser (see BrowserOpener).
+    void openBrowser(const std::string& url, const std::optional<std::string>& query, bool newTab,
+                     bool skipHandOver = false);
     // This window's in-app browser, once opened; kept until the window goes.
     Browser* browser() const { return browser_.get(); }
     void setBrowser(std::shared_ptr<Browser> browser) { browser_ = std::move(browser); }

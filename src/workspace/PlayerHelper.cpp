@@ -206,7 +206,9 @@ void PlayerHelper::handleEvent(const Json& event) {
     } else if (*name == lp::kBrowser) {
         const auto url = stringMember(event, lp::kUrl);
         const auto host = host_.lock();
-        if (url && host) host->openBrowser(*url, std::nullopt, true);
+        // The player asked for this page in the browser: handing it straight back would bounce.
+        if (url && host)
+            host->openBrowser(*url, std::nullopt, /*newTab=*/true, /*skipHandOver=*/true);
     } else if (*name == lp::kDownload) {
         const auto path = stringMember(event, lp::kPath);
         const auto host = host_.lock();

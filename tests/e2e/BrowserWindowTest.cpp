@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "../fakes/RecordingPlayer.h"
 #include "BridgeFixture.h"
 #include "LoopbackReports.h"
+#include "PointerClick.h"
 #include "ToolRun.h"
 #include "app/DesktopKeys.h"
 #include "browser/BrowserTab.h"
@@ -17,6 +19,7 @@
 #include "core/Files.h"
 #include "fakes/RecordingDownloads.h"
 #include "platform/gtk/GtkDesktopWindow.h"
+#include "platform/gtk/GtkWebView.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/DownloadCenter.h"
 
@@ -324,6 +327,137 @@ TEST_F(BrowserWindowTest, ATabsOrbIsAnsweredOnceAndAScreenshotLandsInTheLibrary)
     }
     pause(0.3);
     snapshot("browserorb-screenshot-toast.png");
+}
+
+// A player that takes the pages of "localhost" (the same loopback server under another host).
+class BrowserHandOverWindowTest : public BrowserNavigationWindowTest {
+protected:
+    void SetUp() override {
+        BrowserNavigationWindowTest::SetUp();
+        player->available = true;
+        player->sites = [](std::string_view host) -> std::optional<PlayerLink::HandOver> {
+            if (host == "localhost") return PlayerLink::HandOver{"watch", "Films"};
+            return std::nullopt;
+        };
+        context->player = player;
+    }
+    std::string filmUrl() { return "http://localhost:" + std::to_string(site.port()) + "/film"; }
+
+    std::shared_ptr<test::RecordingPlayer> player = std::make_shared<test::RecordingPlayer>();
+};
+
+TEST_F(BrowserHandOverWindowTest, TheMainFramesPageGoesToThePlayerAFramesStaysAndOffLoads) {
+    controller->openBrowser(siteUrl("/one"), std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Site /one"}); }));
+    auto& page = browser().current()->webView();
+
+    // The same page in a frame loads there.
+    evaluate(page,
+             "const f = document.createElement('iframe'); f.onload = () => "
+             "window.__framed = true; f.src = '" +
+                 filmUrl() + "'; document.body.append(f); true");
+    ASSERT_TRUE(
+        waitFor([&] { return evaluate(page, "window.__framed === true").result == Json(true); }));
+    EXPECT_TRUE(player->commands.empty());
+
+    // In the main frame it goes to the player; the tab keeps its page and says where it went.
+    evaluate(page, "location.href = '" + filmUrl() + "'; true");
+    ASSERT_TRUE(waitFor([&] { return !player->commands.empty(); }));
+    EXPECT_EQ(player->commands[0], (Json{{"cmd", "show"}, {"kind", "watch"}, {"site", "Films"}}));
+    ASSERT_TRUE(waitFor([&] { return !toastText().empty(); }));
+    EXPECT_NE(toastText().find(std::string("Films") + BrowserTab::kHandedOverText),
+              std::string::npos)
+        << toastText();
+    pause(0.5);
+    EXPECT_EQ(page.url(), siteUrl("/one"));
+    EXPECT_TRUE(titlesAre({"Site /one"}));
+    snapshot("browserplayer-handed-over.png");
+
+    // With the player off, the tab loads it.
+    player->available = false;
+    evaluate(page, "location.href = '" + filmUrl() + "'; true");
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Site /film"}); }));
+    EXPECT_EQ(player->commands.size(), 1u);
+}
+
+// The player's own "browser" request: that first page stays in its tab, the next goes back.
+TEST_F(BrowserHandOverWindowTest, APageThePlayerSentStaysInItsTabOnce) {
+    controller->openBrowser(filmUrl(), std::nullopt, true, /*skipHandOver=*/true);
+    ASSERT_TRUE(waitFor([&] { return browser().current()->name() == "Site /film"; }));
+    EXPECT_TRUE(player->commands.empty());
+    evaluate(browser().current()->webView(), "location.href = '" + filmUrl() + "?next'; true");
+    ASSERT_TRUE(waitFor([&] { return !player->commands.empty(); }));
+    EXPECT_EQ(browser().current()->webView().url(), filmUrl());
+}
+
+// A right click by the X server's pointer: the case runs alone.
+class BrowserLinkMenuWindowTest : public BrowserNavigationWindowTest {
+protected:
+    // Right-clicks the element `selector` of the current tab's page at its middle.
+    bool rightClick(const std::string& selector) {
+        auto& page = browser().current()->webView();
+        const auto box = evaluate(page, "(() => { const r = document.querySelector('" + selector +
+                                            "').getBoundingClientRect(); return {x: r.x + "
+                                            "r.width / 2, y: r.y + r.height / 2}; })()")
+                             .result.value_or(Json());
+        if (!box.is_object()) return false;
+        GtkWidget* pageWidget = dynamic_cast<GtkWebView&>(page).widget();
+        return clickAt(*window, pageWidget, box["x"].get<double>(), box["y"].get<double>(), 3);
+    }
+    // The shown menu's entries, in order.
+    std::vector<std::string> menuLabels() {
+        std::vector<GtkWidget*> menus;
+        collect(GTK_WIDGET(window->gtkWindow()), GTK_TYPE_POPOVER_MENU, menus);
+        for (auto* menu : menus) {
+            if (gtk_widget_get_visible(menu)) return labelsUnder(menu);
+        }
+        return {};
+    }
+};
+
+TEST_F(BrowserLinkMenuWindowTest, ALinksMenuOffersOurEntriesFirstAndSavesTheLink) {
+    if (!toolInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    controller->openBrowser(siteUrl("/links"), std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links"}); }));
+    pause(0.3);
+    ASSERT_TRUE(rightClick("#blank"));
+    ASSERT_TRUE(waitFor([&] { return menuLabels().size() > 3; }, 10));
+    const auto labels = menuLabels();
+    EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 3),
+              (std::vector<std::string>{BrowserTab::kOpenInNewTabTitle, BrowserTab::kSaveLinkTitle,
+                                        BrowserTab::kDownloadLinkTitle}));
+    pause(0.3);
+    screenshot("browserplayer-link-menu.png");
+
+    // Chosen as a click on the entry would.
+    std::vector<GtkWidget*> menus;
+    collect(GTK_WIDGET(window->gtkWindow()), GTK_TYPE_POPOVER_MENU, menus);
+    GtkWidget* entry = nullptr;
+    for (auto* menu : menus) {
+        std::vector<GtkWidget*> labelWidgets;
+        collect(menu, GTK_TYPE_LABEL, labelWidgets);
+        for (auto* label : labelWidgets) {
+            if (gtk_widget_get_visible(menu) &&
+                std::string(gtk_label_get_text(GTK_LABEL(label))) == BrowserTab::kSaveLinkTitle) {
+                entry = label;
+            }
+        }
+    }
+    // The entry's button, as a click on it reaches it.
+    while (entry && std::string(G_OBJECT_TYPE_NAME(entry)) != "GtkModelButton") {
+        entry = gtk_widget_get_parent(entry);
+    }
+    ASSERT_NE(entry, nullptr);
+    g_signal_emit_by_name(entry, "clicked");
+    ASSERT_TRUE(waitFor([&] {
+        return fs::is_directory(storeFolder("orb", "items")) &&
+               !fs::is_empty(storeFolder("orb", "items"));
+    }));
+    for (const auto& file : fs::directory_iterator(storeFolder("orb", "items"))) {
+        const auto item = parseJson(*readWholeFile(file.path())).value_or(Json());
+        EXPECT_EQ(item["url"], siteUrl("/two"));
+        EXPECT_EQ(item["pageUrl"], siteUrl("/links"));
+    }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ public:
     };
 
     void openBrowser(WebViewController& /*controller*/, const std::string& url,
-                     const std::optional<std::string>& query, bool newTab) override {
+                     const std::optional<std::string>& query, bool newTab,
+                     bool /*skipHandOver*/) override {
         requests.push_back(Request{url, query, newTab});
     }
 

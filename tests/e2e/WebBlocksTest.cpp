@@ -8,6 +8,7 @@
 
 #include "BridgeFixture.h"
 #include "LoopbackSite.h"
+#include "PointerClick.h"
 #include "ToolRun.h"
 #include "content/UserAgent.h"
 #include "platform/gtk/GtkPassThroughView.h"
@@ -21,7 +22,8 @@ namespace {
 class RecordingOpener final : public BrowserOpener {
 public:
     void openBrowser(WebViewController&, const std::string& url,
-                     const std::optional<std::string>& query, bool newTab) override {
+                     const std::optional<std::string>& query, bool newTab,
+                     bool /*skipHandOver*/) override {
         if (!query && newTab) urls.push_back(url);
     }
     std::vector<std::string> urls;
@@ -201,22 +203,7 @@ TEST_F(WebBlocksTest, ClearAndThePagesNavigationRemoveTheBlocks) {
 class WebBlocksPointerTest : public WebBlocksTest {
 protected:
     // Clicks the window at a point of the page's coordinates.
-    bool click(double x, double y) {
-        graphene_point_t inPage = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
-        graphene_point_t inWindow;
-        GtkWidget* root = GTK_WIDGET(window->gtkWindow());
-        if (!gtk_widget_compute_point(pageWidget(), root, &inPage, &inWindow)) return false;
-        double surfaceX = 0;
-        double surfaceY = 0;
-        gtk_native_get_surface_transform(GTK_NATIVE(root), &surfaceX, &surfaceY);
-        const auto found = runTool({"xdotool", "search", "--name", window->title()});
-        if (!found || found->empty()) return false;
-        const std::string id = found->substr(0, found->find('\n'));
-        return runTool({"xdotool", "mousemove", "--window", id,
-                        std::to_string(std::lround(inWindow.x + surfaceX)),
-                        std::to_string(std::lround(inWindow.y + surfaceY)), "click", "1"})
-            .has_value();
-    }
+    bool click(double x, double y) { return clickAt(*window, pageWidget(), x, y, 1); }
 };
 
 TEST_F(WebBlocksPointerTest, AClickOnTheEmptyLayerReachesThePageAndOneOnABlockTheBlock) {

@@ -17,10 +17,12 @@ public:
         std::string url;
         std::optional<std::string> query;
         bool newTab = false;
+        bool skipHandOver = false;
     };
     void openBrowser(WebViewController& controller, const std::string& url,
-                     const std::optional<std::string>& query, bool newTab) override {
-        openings.push_back(Opening{&controller, url, query, newTab});
+                     const std::optional<std::string>& query, bool newTab,
+                     bool skipHandOver) override {
+        openings.push_back(Opening{&controller, url, query, newTab, skipHandOver});
     }
     bool isShown(WebViewController& /*controller*/) override { return shown; }
     WebView* currentTabWebView(WebViewController& /*controller*/) override { return currentTab; }

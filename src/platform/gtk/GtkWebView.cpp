@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/PageScripts.h"
 #include "core/ThreadCheck.h"
@@ -127,6 +130,9 @@ struct GtkWebView::Signals {
             case ResponsePolicy::download:
                 webkit_policy_decision_download(decision);
                 break;
+            case ResponsePolicy::ignore:
+                webkit_policy_decision_ignore(decision);
+                break;
         }
         return TRUE;
     }
@@ -190,6 +196,42 @@ struct GtkWebView::Signals {
                                   gpointer self) {
         guardGlibCallback("content process end",
                           [&] { delegateOf(self).contentProcessDidTerminate(); });
+    }
+
+    static void pageMenuEntryChosen(GSimpleAction*, GVariant*, gpointer data) {
+        auto* chosen = static_cast<std::function<void()>*>(data);
+        guardGlibCallback("page menu entry", [&] { (*chosen)(); });
+    }
+    static void freePageMenuEntry(gpointer data, GClosure*) {
+        delete static_cast<std::function<void()>*>(data);
+    }
+
+    // A link's menu: the owner's entries first, a separator, then the engine's own.
+    static gboolean contextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                gpointer self) {
+        const char* uri = webkit_hit_test_result_context_is_link(hit)
+                              ? webkit_hit_test_result_get_link_uri(hit)
+                              : nullptr;
+        if (!uri) return FALSE;
+        const auto entries = guardGlibCallback("link menu", std::vector<PageMenuEntry>{},
+                                               [&] { return delegateOf(self).linkMenu(uri); });
+        if (entries.empty()) return FALSE;
+        gint position = 0;
+        for (const auto& entry : entries) {
+            const std::string name = "page-menu-" + std::to_string(position);
+            GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+            g_signal_connect_data(action, "activate", G_CALLBACK(pageMenuEntryChosen),
+                                  new std::function<void()>(entry.chosen), freePageMenuEntry,
+                                  GConnectFlags(0));
+            // The item keeps its own reference to the action.
+            webkit_context_menu_insert(menu,
+                                       webkit_context_menu_item_new_from_gaction(
+                                           G_ACTION(action), entry.title.c_str(), nullptr),
+                                       position++);
+            g_object_unref(action);
+        }
+        webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), position);
+        return FALSE;
     }
 
     static gboolean scriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
@@ -340,6 +382,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(Signals::processTerminated),
                      this);
     g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(Signals::scriptDialog), this);
+    g_signal_connect(view_.get(), "context-menu", G_CALLBACK(Signals::contextMenu), this);
     connectPageSignals();
     g_signal_connect(view_.get(), "authenticate", G_CALLBACK(Signals::authenticate), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(Signals::create), this);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "BrowserFixture.h"
+#include "content/DocStore.h"
+#include "core/Files.h"
 #include "fakes/FakeDownload.h"
 #include "fakes/RecordingDownloads.h"
 
@@ -232,6 +235,68 @@ TEST_F(BrowserNavigationTest, ADialogWhileAnotherIsUpAnswersAtOnce) {
     ASSERT_TRUE(prompted.has_value());
     EXPECT_EQ(*prompted, std::nullopt);
     EXPECT_EQ(dialogs().shown().size(), 1u);
+}
+
+// --- The link menu ----------------------------------------------------------------------------
+
+constexpr const char* kB = "https://b.example/page";
+constexpr const char* kLink = "https://c.example/doc";
+
+// The Library's items as written.
+std::vector<Json> libraryItems(WebViewController& controller) {
+    std::vector<Json> items;
+    const auto folder = controller.store()->folder(OfficeApp::orb, "items");
+    if (!folder || !std::filesystem::exists(*folder)) return items;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+        items.push_back(*parseJson(*readWholeFile(entry.path())));
+    }
+    return items;
+}
+
+std::vector<std::string> titlesOf(const std::vector<PageMenuEntry>& entries) {
+    std::vector<std::string> titles;
+    for (const auto& entry : entries) titles.push_back(entry.title);
+    return titles;
+}
+
+TEST_F(BrowserNavigationTest, ALinksMenuOpensSavesAndDownloadsTheLink) {
+    openBrowser(kA);
+    const auto menu = tab().linkMenu(kLink);
+    EXPECT_EQ(titlesOf(menu),
+              (std::vector<std::string>{BrowserTab::kOpenInNewTabTitle, BrowserTab::kSaveLinkTitle,
+                                        BrowserTab::kDownloadLinkTitle}));
+    auto& first = currentPage();
+
+    menu.at(2).chosen();
+    EXPECT_EQ(first.downloads(), std::vector<std::string>{kLink});
+
+    menu.at(1).chosen();
+    const auto items = libraryItems(*controller_);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["url"], kLink);
+    EXPECT_EQ(items[0]["pageUrl"], kA);
+    EXPECT_NE(view().toastText().find("Link saved to the Library"), std::string::npos);
+
+    menu.at(0).chosen();
+    EXPECT_EQ(tabUrls(), (std::vector<std::string>{kA, kLink}));
+    EXPECT_EQ(currentPosition(), 1u);
+}
+
+// A menu still up when its tab closed, or its browser went, does nothing.
+TEST_F(BrowserNavigationTest, ALinksMenuOutlivingItsTabDoesNothing) {
+    openBrowser(kA);
+    openBrowser(kB, true);
+    const auto menu = tab().linkMenu(kLink);
+    auto& closing = currentPage();
+    browser().closeTab(tab());
+    for (const auto& entry : {1, 2}) menu.at(entry).chosen();
+    EXPECT_TRUE(closing.downloads().empty());
+    EXPECT_TRUE(libraryItems(*controller_).empty());
+
+    const auto kept = tab().linkMenu(kLink);
+    controller_->setBrowser(nullptr);
+    for (const auto& entry : kept) entry.chosen();
+    EXPECT_TRUE(libraryItems(*controller_).empty());
 }
 
 }  // namespace

@@ -9,28 +9,12 @@
 #include "fakes/FakePanelView.h"
 #include "fakes/FakeWindowScene.h"
 #include "fakes/RecordingBrowser.h"
+#include "fakes/RecordingPlayer.h"
 #include "webhost/WebViewController.h"
 #include "workspace/FloatingPanel.h"
 #include "workspace/PanelRouter.h"
 
 namespace vx::test {
-
-// The player as the test sets it up: available or not, taking commands or not; it records
-// every command and host it was given.
-class RecordingPlayer final : public PlayerLink {
-public:
-    bool isAvailable() const override { return available; }
-    void setHost(std::weak_ptr<WebViewController> host) override { hosts.push_back(host); }
-    bool send(const Json& command) override {
-        commands.push_back(command);
-        return takes;
-    }
-
-    bool available = false;
-    bool takes = true;
-    std::vector<Json> commands;
-    std::vector<std::weak_ptr<WebViewController>> hosts;
-};
 
 // A controller in a window whose floating layer is 1200 x 800, and the router of its panels
 // (the player unavailable until a test makes it so), with fake panel widgets and site pages.

@@ -347,6 +347,7 @@ TEST_F(PlayerHelperTest, BrowserEventOpensANewTabOfTheHostsBrowser) {
     EXPECT_EQ(browser_->openings[0].url, "https://example.test/a");
     EXPECT_EQ(browser_->openings[0].query, std::nullopt);
     EXPECT_TRUE(browser_->openings[0].newTab);
+    EXPECT_TRUE(browser_->openings[0].skipHandOver);
     // Without a live host the event is dropped.
     controller_.reset();
     output({"{\"event\":\"browser\",\"url\":\"https://example.test/b\"}\n"});
