@@ -1,13 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "core/Json.h"
 #include "core/Paths.h"
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
+#include "platform/WebView.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "webhost/AppContext.h"
 
@@ -55,5 +59,27 @@ private:
         return paths;
     }
 };
+
+// Waits for a bench page's samples: the page sets `window.__vxBenchResult` when it is done. Asks
+// every `pollSeconds`; empty when nothing came within `giveUpSeconds`.
+inline std::optional<Json> pageBenchResult(GtkPlatform& platform, WebView& view,
+                                           double giveUpSeconds, double pollSeconds) {
+    std::optional<Json> result;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(giveUpSeconds * 1000));
+    while (!result && std::chrono::steady_clock::now() < deadline) {
+        bool answered = false;
+        view.evaluate("window.__vxBenchResult === undefined ? null : window.__vxBenchResult", {},
+                      [&](ScriptResult answer) {
+                          if (answer.ok() && answer.value() && !answer.value()->is_null()) {
+                              result = std::move(answer).value();
+                          }
+                          answered = true;
+                      });
+        platform.iterateUntil([&] { return answered; }, 10);
+        if (!result) platform.iterateUntil([] { return false; }, pollSeconds);
+    }
+    return result;
+}
 
 }  // namespace vx::bench

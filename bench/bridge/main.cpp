@@ -81,31 +81,11 @@ void loadPage(vx::WebView& view, const std::string& path) {
     view.load("vxoffice://app/" + path, 60);
 }
 
-// Waits for the page's samples.
-std::optional<vx::Json> resultOf(vx::GtkPlatform& platform, vx::WebView& view) {
-    std::optional<vx::Json> result;
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(static_cast<long>(kGiveUpSeconds * 1000));
-    while (!result && std::chrono::steady_clock::now() < deadline) {
-        bool answered = false;
-        view.evaluate("window.__vxBenchResult === undefined ? null : window.__vxBenchResult", {},
-                      [&](vx::ScriptResult answer) {
-                          if (answer.ok() && answer.value() && !answer.value()->is_null()) {
-                              result = std::move(answer).value();
-                          }
-                          answered = true;
-                      });
-        platform.iterateUntil([&] { return answered; }, 10);
-        if (!result) platform.iterateUntil([] { return false; }, 0.2);
-    }
-    return result;
-}
-
 // Loads `path` and waits for the page's samples.
 std::optional<vx::Json> measure(vx::GtkPlatform& platform, vx::WebView& view,
                                 const std::string& path) {
     loadPage(view, path);
-    return resultOf(platform, view);
+    return vx::bench::pageBenchResult(platform, view, kGiveUpSeconds, 0.2);
 }
 
 bool finished(const std::optional<vx::Json>& result) {
@@ -236,7 +216,8 @@ int main() {
                              "&lists=" + std::to_string(kLists);
     auto loadResult = measure(platform, *busy.host->webView(), load);
     probing.host->webView()->evaluate("window.__vxBenchStop = true");
-    auto probeResult = resultOf(platform, *probing.host->webView());
+    auto probeResult =
+        vx::bench::pageBenchResult(platform, *probing.host->webView(), kGiveUpSeconds, 0.2);
     busy = {};
     probing = {};
 

@@ -176,25 +176,6 @@ bool makeBall(const fs::path& file) {
            g_spawn_check_wait_status(status, nullptr) && fs::exists(file);
 }
 
-std::optional<vx::Json> pageResult(vx::GtkPlatform& platform, vx::WebView& view) {
-    std::optional<vx::Json> result;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(kGiveUpSeconds * 1000));
-    while (!result && std::chrono::steady_clock::now() < deadline) {
-        bool answered = false;
-        view.evaluate("window.__vxBenchResult === undefined ? null : window.__vxBenchResult", {},
-                      [&](vx::ScriptResult answer) {
-                          if (answer.ok() && answer.value() && !answer.value()->is_null()) {
-                              result = std::move(answer).value();
-                          }
-                          answered = true;
-                      });
-        platform.iterateUntil([&] { return answered; }, 10);
-        if (!result) platform.iterateUntil([] { return false; }, 0.5);
-    }
-    return result;
-}
-
 }  // namespace
 
 int main() {
@@ -253,7 +234,7 @@ int main() {
     const vx::Json options{{"bare", bare.url()}};
     g_autofree char* escaped = g_uri_escape_string(options.dump().c_str(), nullptr, FALSE);
     host->webView()->load("vxoffice://app/bench/media.html#" + std::string(escaped), 60);
-    auto result = pageResult(platform, *host->webView());
+    auto result = vx::bench::pageBenchResult(platform, *host->webView(), kGiveUpSeconds, 0.5);
     if (!result || result->contains("error")) {
         std::fprintf(stderr, "the page did not finish: %s\n",
                      result ? result->dump().c_str() : "no answer");
