@@ -34,6 +34,7 @@ TEMPORARY_PREFIX = ".vxtmp-"
 # Older than the store's limit for leftovers (five minutes).
 AGED_SECONDS = 10 * 60
 WINDOWS = ("A", "B")
+START_SECONDS = 180
 
 
 # What page `w` does as operation `n` of `round_` (test/campaign.html builds the same).
@@ -58,11 +59,18 @@ def blob_for(w, round_, n):
 
 
 class Reports:
-    """A loopback endpoint that keeps every line the pages send, by window."""
+    """A loopback endpoint that keeps the lines the pages of the current round send, by window.
+
+    Each line names its window and round. A batch the killed program had sent can still be in a
+    handler thread when the next round begins; its lines belong to the earlier round and are only
+    counted, never taken as the new round's answers.
+    """
 
     def __init__(self):
         self.lock = threading.Lock()
         self.lines = {w: [] for w in WINDOWS}
+        self.round = None
+        self.late = 0
         reports = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -71,8 +79,12 @@ class Reports:
                 body = self.rfile.read(length).decode("utf-8", "replace")
                 with reports.lock:
                     for line in body.split("\n"):
-                        window, _, text = line.partition(" ")
-                        reports.lines.setdefault(window, []).append(text)
+                        window, _, rest = line.partition(" ")
+                        round_, _, text = rest.partition(" ")
+                        if round_ == str(reports.round):
+                            reports.lines.setdefault(window, []).append(text)
+                        else:
+                            reports.late += 1
                 self.send_response(204)
                 self.send_header("Access-Control-Allow-Origin", "*")
                 self.end_headers()
@@ -83,6 +95,12 @@ class Reports:
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    # Starts taking the lines of `round_`; those kept so far are dropped.
+    def begin(self, round_):
+        with self.lock:
+            self.round = round_
+            self.lines = {w: [] for w in WINDOWS}
 
     def take(self):
         with self.lock:
@@ -165,14 +183,16 @@ class Campaign:
         self.totals["leftovers"] += len(leftovers)
 
         self.restore_windows(round_)
-        self.reports.take()
+        self.reports.begin(round_)
         log = open(self.root / "output.log", "ab")
         self.process = subprocess.Popen([str(self.root / "bin" / "vxoffice")], env=self.environment(),
                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         log.close()
-        started = self.wait_for(lambda: all("start" in self.reports.peek(w) for w in WINDOWS), 90)
+        # Generous: on a machine busy with builds, two windows' first pages took over 90 s.
+        started = self.wait_for(lambda: all("start" in self.reports.peek(w) for w in WINDOWS),
+                                START_SECONDS)
         if not started:
-            self.problem(round_, "the pages did not start within 90 s")
+            self.problem(round_, f"the pages did not start within {START_SECONDS} s")
             self.kill()
             return
         # Both pages have listed their stores: their stores' queues ran the removal before that.
@@ -336,8 +356,8 @@ def main():
         t = campaign.totals
         print(f"summary: {t['rounds']} rounds in {time.time() - began:.0f} s, "
               f"{t['acknowledged']} operations answered ok, {t['leftovers']} temporary files left "
-              f"by kills, {t['removed']} removed at the next start, "
-              f"{len(campaign.problems)} problems", flush=True)
+              f"by kills, {t['removed']} removed at the next start, {campaign.reports.late} lines of "
+              f"an earlier round arrived late, {len(campaign.problems)} problems", flush=True)
         for text in campaign.problems[:50]:
             print("  " + text)
         if not args.keep and not campaign.problems:
