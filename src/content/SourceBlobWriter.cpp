@@ -17,6 +17,13 @@ std::string sourceBlobHeader(std::string_view key) {
             header += "\\\\";
         } else if (c == '"') {
             header += "\\\"";
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            // A control character stands in JSON text only escaped; raw, the file would not
+            // parse and the page's source would read as missing.
+            constexpr std::string_view kHex = "0123456789abcdef";
+            header += "\\u00";
+            header += kHex[static_cast<unsigned char>(c) >> 4];
+            header += kHex[static_cast<unsigned char>(c) & 0xF];
         } else {
             header += c;
         }

@@ -14,8 +14,8 @@ namespace vx {
 // the scheme server finds the "b64" value by its marker near the start and streams it decoded,
 // so the layout is fixed, not left to a JSON writer.
 
-// `{"k":"`, the key with every backslash doubled and then every double quote escaped, and
-// `","b64":"`.
+// `{"k":"`, the key with every backslash doubled, every double quote escaped and every control
+// character written as \u00XX, and `","b64":"`.
 std::string sourceBlobHeader(std::string_view key);
 
 // Closes the "b64" value and the object.
