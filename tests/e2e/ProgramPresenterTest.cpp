@@ -265,36 +265,24 @@ void ProgramPresenterTest::present(bool secondMonitor) {
         EXPECT_EQ(place->y, TwoOutputDesktop::kSecond.y);
         // Without a window manager GTK keeps the height within the first monitor's.
         EXPECT_GE(place->height, 720);
-        // Black around the state's text, which the page draws in light grey across its middle.
-        std::optional<AreaLook> look;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                look = lookAt(TwoOutputDesktop::kSecond);
-                return look && look->blackCorner && look->lightPixels > 0;
-            },
-            kStepSeconds))
-            << "corner black: " << (look && look->blackCorner)
-            << ", light pixels: " << (look ? look->lightPixels : -1);
-        // Only the page: no menu bar across the top.
-        EXPECT_EQ(look ? look->lightTopPixels : -1, 0);
-        fs::create_directories(VX_E2E_OUTPUT);
-        runTool({"import", "-window", "root", VX_E2E_OUTPUT "/presenter-two-outputs.png"});
-    } else {
-        // Wherever the audience window is, it shows only the black page: no menu bar on top.
-        std::optional<AreaLook> look;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                auto place = placeOf(window);
-                look = place ? lookAt(*place) : std::nullopt;
-                return look && look->blackCorner && look->lightPixels > 0;
-            },
-            kStepSeconds))
-            << "corner black: " << (look && look->blackCorner)
-            << ", light pixels: " << (look ? look->lightPixels : -1);
-        EXPECT_EQ(look ? look->lightTopPixels : -1, 0);
-        fs::create_directories(VX_E2E_OUTPUT);
-        runTool({"import", "-window", "root", VX_E2E_OUTPUT "/presenter-one-display.png"});
     }
+    // Black around the state's text, which the page draws in light grey across its middle; only
+    // the page, no menu bar across the top. On one display the window is wherever GTK put it.
+    std::optional<AreaLook> look;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto place = secondMonitor ? std::optional(TwoOutputDesktop::kSecond) : placeOf(window);
+            look = place ? lookAt(*place) : std::nullopt;
+            return look && look->blackCorner && look->lightPixels > 0;
+        },
+        kStepSeconds))
+        << "corner black: " << (look && look->blackCorner)
+        << ", light pixels: " << (look ? look->lightPixels : -1);
+    EXPECT_EQ(look ? look->lightTopPixels : -1, 0);
+    fs::create_directories(VX_E2E_OUTPUT);
+    runTool({"import", "-window", "root",
+             VX_E2E_OUTPUT + std::string(secondMonitor ? "/presenter-two-outputs.png"
+                                                       : "/presenter-one-display.png")});
     go_ = true;
     ASSERT_TRUE(waitUntil([&] { return lines().size() >= expectedSteps(secondMonitor).size() + 2; },
                           kStepSeconds))
