@@ -175,6 +175,7 @@ void SceneDelegate::showAudience(Scene& scene) {
     auto& window = scene.window();
     scene.setTitle(kAudienceTitle);
     window.setMinimumSize(kAudienceMinimumSize);
+    window.hideMenuBar();
     presenter.showAudience(scene);
     window.present();
     if (auto frame = presenter.externalScreenFrame()) {

@@ -52,6 +52,8 @@ public:
     // Shows the window full screen on the monitor whose geometry is `monitor` (one of
     // Platform::monitors); a monitor that is not there changes nothing.
     virtual void fullscreenOn(Rect monitor) = 0;
+    // Leaves the application's menu bar out of this window, also when the menu is built again.
+    virtual void hideMenuBar() = 0;
     // The screen the window is on (before it shows: the first screen); none without one.
     virtual std::optional<Screen> screen() const = 0;
     // The layer the window's floating panels live in; none where the window has none.

@@ -166,8 +166,11 @@ public:
     void presentOpenPicker();
     // After videos of an import were stored: shows them in the video page.
     void videoImportFinished(const std::vector<Json>& videos);
-    // True while a page panel or the file chooser is up over this window.
-    bool isPresenting() const { return openPickerShown_ || panelsShown_ > 0; }
+    // True while something is up over this window: a page panel, a chooser, a share sheet, or
+    // what a service counts with presentationBegan.
+    bool isPresenting() const {
+        return openPickerShown_ || panelsShown_ > 0 || pickerReply_.pending();
+    }
     // A service shows something over this window (a chooser, a player): isPresenting counts it
     // until presentationEnded.
     void presentationBegan() { ++panelsShown_; }
@@ -212,6 +215,16 @@ public:
     static std::string docKey(std::optional<OfficeApp> app, const std::string& id);
 
 private:
+    // Wraps the completion of something shown over the window so that isPresenting counts it
+    // until it is answered.
+    template <typename... Answer>
+    std::function<void(Answer...)> countedWhileShown(std::function<void(Answer...)> done) {
+        ++panelsShown_;
+        return [controller = weak_from_this(), done = std::move(done)](Answer... answer) {
+            if (auto self = controller.lock()) self->presentationEnded();
+            done(std::move(answer)...);
+        };
+    }
     // After the copies of an import are made: records them and brings the target app's page up,
     // or shows the formats alert when nothing was copied for an app.
     void openCopiedFiles(std::optional<OfficeApp> targetApp, std::vector<Json> records);

@@ -20,13 +20,14 @@ void WebViewController::shareFile(const fs::path& file, Reply reply) {
     }
     context_.platform.shareSheet().share(
         shownIn->window(), file, kShareAnchor,
-        [reply = std::make_shared<Reply>(std::move(reply))](Result<bool> outcome) {
-            if (!outcome.ok()) {
-                reply->error(outcome.error());
-            } else {
-                reply->value(outcome.value() ? kSharedAnswer : kShareCancelledAnswer);
-            }
-        });
+        countedWhileShown(std::function<void(Result<bool>)>(
+            [reply = std::make_shared<Reply>(std::move(reply))](Result<bool> outcome) {
+                if (!outcome.ok()) {
+                    reply->error(outcome.error());
+                } else {
+                    reply->value(outcome.value() ? kSharedAnswer : kShareCancelledAnswer);
+                }
+            })));
 }
 
 void WebViewController::exportFile(const fs::path& file, Reply reply) {

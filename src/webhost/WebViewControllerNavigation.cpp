@@ -9,21 +9,6 @@
 
 namespace vx {
 
-namespace {
-
-// Wraps a panel's completion so that the controller counts the panel as shown until it is answered.
-template <typename... Answer>
-std::function<void(Answer...)> countedWhileShown(std::weak_ptr<WebViewController> controller,
-                                                 int& shown, std::function<void(Answer...)> done) {
-    ++shown;
-    return [controller = std::move(controller), &shown, done = std::move(done)](Answer... answer) {
-        if (controller.lock()) --shown;
-        done(std::move(answer)...);
-    };
-}
-
-}  // namespace
-
 NavigationPolicy WebViewController::decidePolicy(const NavigationAction& action) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     const auto decision = NavigationDecision::forURL(action.url);
@@ -66,9 +51,8 @@ void WebViewController::runAlert(const std::string& message, std::function<void(
         done();
         return;
     }
-    context_.platform.dialogs().alert(
-        shownIn->window(), message,
-        countedWhileShown(weak_from_this(), panelsShown_, std::move(done)));
+    context_.platform.dialogs().alert(shownIn->window(), message,
+                                      countedWhileShown(std::move(done)));
 }
 
 void WebViewController::runConfirm(const std::string& message, std::function<void(bool)> done) {
@@ -78,9 +62,8 @@ void WebViewController::runConfirm(const std::string& message, std::function<voi
         done(false);
         return;
     }
-    context_.platform.dialogs().confirm(
-        shownIn->window(), message,
-        countedWhileShown(weak_from_this(), panelsShown_, std::move(done)));
+    context_.platform.dialogs().confirm(shownIn->window(), message,
+                                        countedWhileShown(std::move(done)));
 }
 
 void WebViewController::runPrompt(const std::string& message, const std::string& defaultText,
@@ -91,9 +74,8 @@ void WebViewController::runPrompt(const std::string& message, const std::string&
         done(std::nullopt);
         return;
     }
-    context_.platform.dialogs().prompt(
-        shownIn->window(), message, defaultText,
-        countedWhileShown(weak_from_this(), panelsShown_, std::move(done)));
+    context_.platform.dialogs().prompt(shownIn->window(), message, defaultText,
+                                       countedWhileShown(std::move(done)));
 }
 
 }  // namespace vx

@@ -146,10 +146,11 @@ std::optional<Rect> placeOf(unsigned long window) {
     return place;
 }
 
-// How many pixels below the top 40 rows of `area` (where a menu bar may be) are light (text),
-// and whether a point near its bottom-left corner is black.
+// How many pixels of `area` are light, in its top 40 rows (where a menu bar would be) and below
+// them (the state's text), and whether a point near its bottom-left corner is black.
 struct AreaLook {
     int lightPixels = 0;
+    int lightTopPixels = 0;
     bool blackCorner = false;
 };
 std::optional<AreaLook> lookAt(const Rect& area) {
@@ -157,15 +158,17 @@ std::optional<AreaLook> lookAt(const Rect& area) {
     if (!display) return std::nullopt;
     std::optional<AreaLook> look;
     const int top = 40;
-    if (XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y + top,
-                                  area.width, area.height - top, AllPlanes, ZPixmap)) {
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), area.x, area.y, area.width,
+                                  area.height, AllPlanes, ZPixmap)) {
         look = AreaLook{};
-        for (int y = 0; y < area.height - top; ++y) {
+        for (int y = 0; y < area.height; ++y) {
             for (int x = 0; x < area.width; ++x) {
-                if (((XGetPixel(image, x, y) >> 8) & 0xff) > 120) ++look->lightPixels;
+                if (((XGetPixel(image, x, y) >> 8) & 0xff) > 120)
+                    ++(y < top ? look->lightTopPixels : look->lightPixels);
             }
         }
-        look->blackCorner = (XGetPixel(image, 4, area.height - top - 100) & 0xffffff) == 0;
+        const int cornerRow = area.height > 2 * 100 ? area.height - 100 : area.height / 2;
+        look->blackCorner = (XGetPixel(image, 4, cornerRow) & 0xffffff) == 0;
         XDestroyImage(image);
     }
     XCloseDisplay(display);
@@ -262,19 +265,24 @@ void ProgramPresenterTest::present(bool secondMonitor) {
         EXPECT_EQ(place->y, TwoOutputDesktop::kSecond.y);
         // Without a window manager GTK keeps the height within the first monitor's.
         EXPECT_GE(place->height, 720);
-        // Black around the state's text, which the page draws in light grey across its middle.
-        std::optional<AreaLook> look;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                look = lookAt(TwoOutputDesktop::kSecond);
-                return look && look->blackCorner && look->lightPixels > 0;
-            },
-            kStepSeconds))
-            << "corner black: " << (look && look->blackCorner)
-            << ", light pixels: " << (look ? look->lightPixels : -1);
-        fs::create_directories(VX_E2E_OUTPUT);
-        runTool({"import", "-window", "root", VX_E2E_OUTPUT "/presenter-two-outputs.png"});
     }
+    // Black around the state's text, which the page draws in light grey across its middle; only
+    // the page, no menu bar across the top. On one display the window is wherever GTK put it.
+    std::optional<AreaLook> look;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto place = secondMonitor ? std::optional(TwoOutputDesktop::kSecond) : placeOf(window);
+            look = place ? lookAt(*place) : std::nullopt;
+            return look && look->blackCorner && look->lightPixels > 0;
+        },
+        kStepSeconds))
+        << "corner black: " << (look && look->blackCorner)
+        << ", light pixels: " << (look ? look->lightPixels : -1);
+    EXPECT_EQ(look ? look->lightTopPixels : -1, 0);
+    fs::create_directories(VX_E2E_OUTPUT);
+    runTool({"import", "-window", "root",
+             VX_E2E_OUTPUT + std::string(secondMonitor ? "/presenter-two-outputs.png"
+                                                       : "/presenter-one-display.png")});
     go_ = true;
     ASSERT_TRUE(waitUntil([&] { return lines().size() >= expectedSteps(secondMonitor).size() + 2; },
                           kStepSeconds))

@@ -70,6 +70,7 @@ public:
     std::optional<Rect> frame() const override { return fake_->frame(); }
     void setFrame(Rect frame) override { fake_->setFrame(frame); }
     void fullscreenOn(Rect monitor) override { fake_->fullscreenOn(monitor); }
+    void hideMenuBar() override { fake_->hideMenuBar(); }
     std::optional<Screen> screen() const override { return fake_->screen(); }
     void showBrowser(BrowserView* browser) override { fake_->showBrowser(browser); }
 

@@ -34,6 +34,7 @@ public:
     void setFrame(Rect frame) override;
     // Takes the monitor's geometry as its frame, as full screen there would.
     void fullscreenOn(Rect monitor) override;
+    void hideMenuBar() override { menuBarHidden_ = true; }
     std::optional<Screen> screen() const override { return screen_; }
     FloatingLayer* floatingLayer() override { return floatingLayer_; }
     void showBrowser(BrowserView* browser) override { browser_ = browser; }
@@ -44,6 +45,7 @@ public:
     // The browser shown over the content; none while the content shows.
     const BrowserView* shownBrowser() const { return browser_; }
     int presentCount() const { return presentCount_; }
+    bool menuBarHidden() const { return menuBarHidden_; }
     bool closed() const { return closed_; }
     // Gives or takes the focus, telling the owner when that changes something.
     void setActive(bool active);
@@ -74,6 +76,7 @@ private:
     bool closed_ = false;
     bool active_ = false;
     bool released_ = false;
+    bool menuBarHidden_ = false;
     std::function<void()> onClosed_;
     std::function<void()> onActiveChanged_;
     std::function<void()> onCloseRequest_;

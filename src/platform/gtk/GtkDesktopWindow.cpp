@@ -8,6 +8,7 @@
 #include "core/ThreadCheck.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GtkBrowserView.h"
+#include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/GtkWindowGeometry.h"
 
@@ -196,6 +197,11 @@ void GtkDesktopWindow::setFrame(Rect frame) {
 void GtkDesktopWindow::fullscreenOn(Rect monitor) {
     VX_MAIN_THREAD_ONLY(queue_);
     if (!closed_) fullscreenOnMonitor(window_, monitor);
+}
+
+void GtkDesktopWindow::hideMenuBar() {
+    VX_MAIN_THREAD_ONLY(queue_);
+    if (!closed_) GtkMenuBar::leaveOut(window_);
 }
 
 std::optional<Screen> GtkDesktopWindow::screen() const {

@@ -44,6 +44,7 @@ public:
     std::optional<Rect> placedFrame() const override;
     void setFrame(Rect frame) override;
     void fullscreenOn(Rect monitor) override;
+    void hideMenuBar() override;
     std::optional<Screen> screen() const override;
     // Takes a GtkBrowserView; other browser screens cannot be shown in a GTK window.
     void showBrowser(BrowserView* browser) override;

@@ -14,6 +14,9 @@ namespace vx {
 
 namespace {
 
+// Set on a window that keeps the menu bar out.
+constexpr const char* kLeftOut = "vx-menu-bar-left-out";
+
 // A web view's editing command, and the GTK widget action that does the same in a text field.
 struct EditingAction {
     const char* action;
@@ -71,13 +74,19 @@ struct GtkMenuBar::Signals {
     static void freeTarget(gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }
 
     static void windowAdded(GtkApplication*, GtkWindow* window, gpointer) {
-        if (GTK_IS_APPLICATION_WINDOW(window)) {
+        if (GTK_IS_APPLICATION_WINDOW(window) && !g_object_get_data(G_OBJECT(window), kLeftOut)) {
             gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
         }
     }
 };
 
 GtkMenuBar::GtkMenuBar(GtkPlatform& platform) : platform_(platform) {}
+
+void GtkMenuBar::leaveOut(GtkWindow* window) {
+    if (!GTK_IS_APPLICATION_WINDOW(window)) return;
+    g_object_set_data(G_OBJECT(window), kLeftOut, GINT_TO_POINTER(1));
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+}
 
 GtkMenuBar::~GtkMenuBar() {
     GtkApplication* application = platform_.application();

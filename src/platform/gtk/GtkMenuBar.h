@@ -9,6 +9,7 @@
 
 typedef struct _GMenu GMenu;
 typedef struct _GtkApplication GtkApplication;
+typedef struct _GtkWindow GtkWindow;
 
 namespace vx {
 
@@ -28,6 +29,9 @@ public:
 
     void show(const MenuElement& mainMenu, ActionHandler handler) override;
     void setTitle(const std::string& action, const std::string& title) override;
+
+    // Keeps the menu bar out of `window`, now and whenever the menu is shown again.
+    static void leaveOut(GtkWindow* window);
 
     // GTK's accelerator text for a key ("<Control><Alt>n").
     static std::string accelerator(const KeyShortcut& key);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkPlayerSheets.h"
 #include "platform/gtk/GtkPlayerSurfaces.h"
@@ -328,9 +329,7 @@ GtkPlayerSurface::GtkPlayerSurface(GtkPlayerSurfaces& owner, GtkApplication* app
     gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(std::lround(frame.width)),
                                 static_cast<int>(std::lround(frame.height)));
     gtk_widget_add_css_class(window, "vx-player");
-    if (application) {
-        gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
-    }
+    GtkMenuBar::leaveOut(GTK_WINDOW(window));
 
     GtkWidget* header = gtk_header_bar_new();
     // No shown title: the switcher stands where it would be.

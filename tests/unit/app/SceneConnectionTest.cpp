@@ -76,6 +76,7 @@ TEST_F(AppFixture, AnOrdinaryWindowIsMadeWithItsPageAndMinimumSize) {
     EXPECT_EQ(window.minimumSize().height, 560);
     EXPECT_EQ(window.title(), "VX Office");
     EXPECT_EQ(window.presentCount(), 1);
+    EXPECT_FALSE(window.menuBarHidden());
     EXPECT_EQ(window.content(), scene->rootController()->webView());
     EXPECT_EQ(scene->rootController()->scene(), scene);
 }
@@ -108,6 +109,8 @@ TEST_F(AppFixture, AnAudienceActivityMakesTheAudienceWindow) {
     EXPECT_EQ(window.title(), "Audience");
     EXPECT_EQ(window.minimumSize().width, 320);
     EXPECT_EQ(window.minimumSize().height, 180);
+    // The audience sees only the page.
+    EXPECT_TRUE(window.menuBarHidden());
     EXPECT_EQ(delegateOf(*scene)->stateRestorationActivity(*scene)->type,
               SceneDelegate::kAudienceActivityType);
 

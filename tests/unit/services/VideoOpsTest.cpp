@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "content/DocStore.h"
@@ -181,6 +182,51 @@ TEST_F(VideoOpsTest, PlayAnswersAtOnceAndThePlayerCountsAsPresented) {
     EXPECT_EQ(send("video", {{"act", "import"}})->error, "Busy");
     player_.playbacks[0].closed();
     EXPECT_FALSE(controller_->isPresenting());
+}
+
+// What the "share" and "save" acts put over the window counts as presented until it is answered,
+// however it ends: an import meanwhile is refused and shows no chooser.
+struct ShownCase {
+    const char* name;
+    const char* act;
+    std::function<void(FakePlatform&)> answer;
+};
+
+class ShownOverTheWindow : public VideoOpsTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShownOverTheWindow, CountsAsPresentedUntilAnswered) {
+    const std::string id = addVideo("Trip");
+    const auto shown = send("video", {{"act", GetParam().act}, {"id", id}});
+    EXPECT_TRUE(controller_->isPresenting());
+    EXPECT_EQ(send("video", {{"act", "import"}})->error, "Busy");
+    EXPECT_TRUE(picker().requests().empty());
+
+    GetParam().answer(platform_);
+    platform_.queue().drain();
+    EXPECT_EQ(shown->answers, 1);
+    EXPECT_FALSE(controller_->isPresenting());
+    send("video", {{"act", "import"}});
+    EXPECT_EQ(picker().requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, ShownOverTheWindow,
+    ::testing::Values(ShownCase{"ShareToAnApplication", "share",
+                                [](FakePlatform& p) { p.fakeShareSheet().chooseApplication(); }},
+                      ShownCase{"ShareDismissed", "share",
+                                [](FakePlatform& p) { p.fakeShareSheet().dismiss(); }},
+                      ShownCase{"ShareFailed", "share",
+                                [](FakePlatform& p) { p.fakeShareSheet().fail("no portal"); }},
+                      ShownCase{"SaveCancelled", "save",
+                                [](FakePlatform& p) { p.fakeFilePicker().cancelSave(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VideoOpsTest, AShareSheetOutlivingItsWindowCountsNothing) {
+    const std::string id = addVideo("Trip");
+    const auto shown = send("video", {{"act", "share"}, {"id", id}});
+    controller_.reset();
+    platform_.fakeShareSheet().dismiss();
+    EXPECT_EQ(shown->value, "cancelled");
 }
 
 struct FilesCase {

@@ -2,6 +2,7 @@
 //   __vxMedia.play({url, way, seekTo})  -> {src, crossOrigin, videoWidth, videoHeight,
 //                                            played, seekedAt, duration, painted} or {error}
 //   __vxMedia.read({url, how})          -> {status, size, url, allowOrigin} or {error}
+//   __vxMedia.playing(options)          -> a promise of what play reports, for pages of their own
 // `way` is how the page sets the source: "markup", "property", "attribute" or "source".
 (() => {
   const withTimeout = (promise, seconds, what) =>
@@ -93,5 +94,7 @@
   window.__vxMedia = {
     play: (options) => report(play(options)),
     read: (options) => report(read(options)),
+    // The same as promises, for pages that report on their own.
+    playing: play,
   };
 })();

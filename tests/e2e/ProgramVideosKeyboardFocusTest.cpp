@@ -1,0 +1,223 @@
+// Videos in the real program, as the video app's page brings them in, plays and saves them: files a
+// page hands over, files the user picks in the desktop's own chooser (typed in as a person would),
+// a <video> of the page playing each, and a copy saved where the user types.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LoopbackReports.h"
+#include "ProgramSandbox.h"
+#include "ToolRun.h"
+#include "VideoFiles.h"
+#include "core/Base64.h"
+#include "core/Files.h"
+#include "core/Json.h"
+#include "core/PrivateTempDir.h"
+
+namespace vx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStepSeconds = 60;
+
+class ProgramVideosKeyboardFocusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        for (const char* tool : {"xdotool", "import", "gst-launch-1.0"}) {
+            if (!toolInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
+        }
+        ASSERT_GT(reports_.port(), 0);
+        reports_.servePages([this](const std::string& path) { return stepFor(path); });
+        places_ = makePrivateTempDir("vx-e2e-videos-");
+        fs::copy_file(sandbox_.www() / "desktop" / "videos.html",
+                      sandbox_.www() / "video" / "index.html",
+                      fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(
+            sandbox_.restoreWindowOn("video/index.html?report=" + std::to_string(reports_.port())));
+        ASSERT_TRUE(sandbox_.start());
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << "--- program output\n" << sandbox_.output();
+        std::error_code ignored;
+        if (!places_.empty()) fs::remove_all(places_, ignored);
+    }
+
+    // Hands the page its next step and gives what it reported for it.
+    Json step(const Json& what) {
+        const int n = handOut(what);
+        std::optional<Json> line;
+        EXPECT_TRUE(waitUntil([&] { return (line = reportFor(n)).has_value(); }, kStepSeconds))
+            << "step " << n << " was never reported: " << what.dump().substr(0, 200);
+        return line.value_or(Json::object());
+    }
+    // Hands out a step without waiting for it; its number.
+    int handOut(const Json& what) {
+        std::lock_guard lock(mutex_);
+        steps_[++handedOut_] = what.dump();
+        return handedOut_;
+    }
+    std::optional<Json> reportFor(int n) const {
+        for (const auto& body : reports_.bodies()) {
+            std::size_t start = 0;
+            for (auto end = body.find('\n');; end = body.find('\n', start)) {
+                auto line = parseJson(body.substr(start, end - start));
+                if (line && line->is_object() && line->value("n", 0) == n) return line;
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The library's video records, by id (the store also holds the app's sample notes).
+    std::map<std::string, Json> records() const {
+        std::map<std::string, Json> found;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator(sandbox_.storeRoot() / "video" / "docs", error)) {
+            auto record = parseJson(readWholeFile(entry.path()).value_or(""));
+            if (record && record->is_object() && record->contains("id") && record->contains("ext"))
+                found[(*record)["id"].get<std::string>()] = *record;
+        }
+        return found;
+    }
+    fs::path libraryFile(const Json& record) const {
+        return sandbox_.storeRoot() / "video" / "files" /
+               (record["id"].get<std::string>() + "." + record["ext"].get<std::string>());
+    }
+
+    // Keys typed where the display's focus is, as a person would.
+    static void press(const std::string& keys) {
+        ASSERT_TRUE(runTool({"xdotool", "key", "--clearmodifiers", keys})) << keys;
+    }
+    static void type(const std::string& text) {
+        ASSERT_TRUE(runTool({"xdotool", "type", "--delay", "30", text})) << text;
+    }
+    static void focusWindowTitled(const std::string& title) {
+        ASSERT_TRUE(runTool(
+            {"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowfocus", "--sync"},
+            kStepSeconds))
+            << "no window titled " << title;
+    }
+    static void screenshot(const std::string& name) {
+        fs::create_directories(VX_E2E_OUTPUT);
+        EXPECT_TRUE(runTool({"import", "-window", "root", VX_E2E_OUTPUT "/" + name}));
+    }
+    static void settle(double seconds) {
+        waitUntil([] { return false; }, seconds);
+    }
+
+    // Checks that the page's <video> played the library video of `record`.
+    void expectPlays(const Json& record) {
+        const Json played =
+            step({{"play", "/__vx/video/" + record["id"].get<std::string>()}, {"seekTo", 1.5}});
+        SCOPED_TRACE(played.dump());
+        ASSERT_TRUE(played.contains("value"));
+        const Json& value = played["value"];
+        EXPECT_EQ(value["videoWidth"], record["w"]);
+        EXPECT_EQ(value["videoHeight"], record["h"]);
+        EXPECT_GT(value["played"].get<double>(), 0.29);
+        EXPECT_NEAR(value["seekedAt"].get<double>(), 1.5, 0.1);
+        EXPECT_GT(value["painted"].get<double>(), 0);
+    }
+
+    ProgramSandbox sandbox_;
+    LoopbackReports reports_;
+    fs::path places_;
+
+private:
+    std::string stepFor(const std::string& path) {
+        const auto at = path.find("n=");
+        const int n = at == std::string::npos ? 0 : std::atoi(path.c_str() + at + 2);
+        std::lock_guard lock(mutex_);
+        const auto found = steps_.find(n);
+        return found == steps_.end() ? "wait" : found->second;
+    }
+
+    std::mutex mutex_;
+    std::map<int, std::string> steps_;
+    int handedOut_ = 0;
+};
+
+TEST_F(ProgramVideosKeyboardFocusTest, ImportedVideosPlayInThePageAndASavedCopyKeepsTheBytes) {
+    // Handed over by the page: a video with sound.
+    const fs::path handed = places_ / "ball.mp4";
+    ASSERT_TRUE(makeVideo(handed, {}));
+    const Json files{
+        {"op", "files"},
+        {"act", "import"},
+        {"files",
+         {{{"name", "ball.mp4"}, {"b64", base64::encode(readWholeFile(handed).value_or(""))}}}}};
+    EXPECT_EQ(step({{"call", files}}), (Json{{"n", 1}, {"value", 1}}));
+    std::map<std::string, Json> stored;
+    ASSERT_TRUE(waitUntil([&] { return (stored = records()).size() == 1; }, kStepSeconds));
+    const Json ball = stored.begin()->second;
+    EXPECT_EQ(ball["name"], "ball");
+    EXPECT_EQ(ball["ext"], "mp4");
+    EXPECT_EQ(ball["w"], 320);
+    EXPECT_EQ(ball["h"], 240);
+    EXPECT_NEAR(ball["duration"].get<double>(), 4, 0.1);
+    EXPECT_EQ(readWholeFile(libraryFile(ball)), readWholeFile(handed));
+    EXPECT_EQ(ball["size"], fs::file_size(handed));
+
+    // Picked by the user in the desktop's chooser: a silent one, under a name with a space.
+    const fs::path picked = places_ / "Harbour walk.m4v";
+    ASSERT_TRUE(makeVideo(picked, {.seconds = 3, .audio = false}));
+    const auto pickedBytes = readWholeFile(picked);
+    const int importing = handOut({{"call", {{"op", "video"}, {"act", "import"}}}});
+    ASSERT_NO_FATAL_FAILURE(focusWindowTitled("Import videos"));
+    settle(2);
+    screenshot("videosrest-import-chooser.png");
+    // The chooser's location field takes a whole path.
+    ASSERT_NO_FATAL_FAILURE(press("ctrl+l"));
+    ASSERT_NO_FATAL_FAILURE(type(picked.string()));
+    settle(1);
+    ASSERT_NO_FATAL_FAILURE(press("Return"));
+    std::optional<Json> imported;
+    ASSERT_TRUE(
+        waitUntil([&] { return (imported = reportFor(importing)).has_value(); }, kStepSeconds))
+        << "the chooser's import was never answered";
+    ASSERT_TRUE((*imported)["value"].is_array()) << imported->dump();
+    ASSERT_EQ((*imported)["value"].size(), 1u) << imported->dump();
+    const Json harbour = (*imported)["value"][0];
+    EXPECT_EQ(harbour["name"], "Harbour walk");
+    EXPECT_EQ(harbour["ext"], "m4v");
+    EXPECT_EQ(harbour["w"], 320);
+    EXPECT_EQ(harbour["h"], 240);
+    EXPECT_NEAR(harbour["duration"].get<double>(), 3, 0.1);
+    EXPECT_EQ(records().at(harbour["id"].get<std::string>()), harbour);
+    // The user's file stays where it was, as it was.
+    EXPECT_EQ(readWholeFile(picked), pickedBytes);
+    EXPECT_EQ(readWholeFile(libraryFile(harbour)), pickedBytes);
+
+    ASSERT_NO_FATAL_FAILURE(expectPlays(ball));
+    ASSERT_NO_FATAL_FAILURE(expectPlays(harbour));
+    screenshot("videosrest-played-video.png");
+
+    // Saved where the user types, under the name the chooser suggests.
+    const fs::path place = places_ / "Saved walk.m4v";
+    const int saving =
+        handOut({{"call", {{"op", "video"}, {"act", "save"}, {"id", harbour["id"]}}}});
+    ASSERT_NO_FATAL_FAILURE(focusWindowTitled("Save"));
+    settle(1);
+    screenshot("videosrest-save-chooser.png");
+    ASSERT_NO_FATAL_FAILURE(press("ctrl+a"));
+    ASSERT_NO_FATAL_FAILURE(type(place.string()));
+    ASSERT_NO_FATAL_FAILURE(press("Return"));
+    std::optional<Json> saved;
+    ASSERT_TRUE(waitUntil([&] { return (saved = reportFor(saving)).has_value(); }, kStepSeconds));
+    EXPECT_EQ((*saved)["value"], "saved") << saved->dump();
+    EXPECT_EQ(readWholeFile(place), readWholeFile(libraryFile(harbour)));
+}
+
+}  // namespace
+}  // namespace vx::e2e
