@@ -165,7 +165,6 @@ TEST_F(WebBlocksTest, BlockViewsHaveRoundedCorners) {
     ASSERT_TRUE(reported("a", "Site A", "/a"));
     ASSERT_TRUE(reported("b", "Site B", "/b"));
     ASSERT_TRUE(waitFor([&] { return shownAt("b") == Rect{470, 120, 380, 260}; }, 10));
-    pause(0.5);
     GtkWidget* widget = blockWidget("a");
     EXPECT_TRUE(gtk_widget_has_css_class(widget, GtkPassThroughView::kBlockClass));
     EXPECT_EQ(gtk_widget_get_overflow(widget), GTK_OVERFLOW_HIDDEN);
@@ -176,16 +175,22 @@ TEST_F(WebBlocksTest, BlockViewsHaveRoundedCorners) {
                                          &corner));
     const auto shot = outputDir() / "web-blocks-corners.png";
     std::filesystem::create_directories(outputDir());
-    ASSERT_TRUE(window->saveSnapshot(shot));
     const int x = static_cast<int>(corner.x);
     const int y = static_cast<int>(corner.y);
     const Rgb blockColor{0x29, 0x80, 0xb9};
     const Rgb pageColor{0xf4, 0xf1, 0xea};
-    const auto inside = pixelOf(shot, x + 4, y + 4);
+    // The engine draws the block's page a while after it has loaded.
+    std::optional<Rgb> inside;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            inside = window->saveSnapshot(shot) ? pixelOf(shot, x + 4, y + 4) : std::nullopt;
+            return inside && distance(*inside, blockColor) < 12;
+        },
+        15))
+        << "the block's page is never drawn";
     const auto cornerPixel = pixelOf(shot, x, y);
     const auto edge = pixelOf(shot, x + 40, y);
-    ASSERT_TRUE(inside && cornerPixel && edge);
-    EXPECT_LT(distance(*inside, blockColor), 12) << "the block's page is drawn";
+    ASSERT_TRUE(cornerPixel && edge);
     EXPECT_LT(distance(*edge, blockColor), 12) << "only the corner is cut";
     EXPECT_LT(distance(*cornerPixel, pageColor), distance(*cornerPixel, blockColor))
         << "the page shows through the block's corner";
