@@ -27,6 +27,8 @@ public:
     // Fills `buffer` from `offset`; returns how many bytes were read, fewer than asked only at the
     // end of the file or on a read error.
     std::size_t readAt(std::int64_t offset, std::span<char> buffer) const;
+    // For a copy of the whole file, which reads from the descriptor's own offset (0 when opened).
+    const FileDescriptor& descriptor() const { return descriptor_; }
 
 private:
     explicit ReadOnlyFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}

@@ -20,4 +20,11 @@ std::optional<std::string> searchUrl(std::string_view searchPage, std::string_vi
 // when `url` has none.
 std::string siteKey(std::string_view url);
 
+// An http or https address as the web engine writes it back after loading it: scheme and host in
+// lower case (a non-ASCII host in its ASCII form), no default port, "/" for an empty path, a
+// backslash in the path read as "/", "." and ".." segments resolved, and characters the engine
+// escapes escaped. Any other text is returned as it stands. Two addresses name the same page to the
+// engine when their forms are equal.
+std::string engineAddress(std::string_view url);
+
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <random>
@@ -17,11 +18,8 @@ namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".vxtmp-";
 constexpr const char* kNotRegularFile = "Not a regular file";
-// Copies the kernel cannot make itself go through one buffer of this size.
-constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
-// The kernel copies this much per call, and each piece starts being written to the disk while
-// the next is copied.
-constexpr std::size_t kKernelCopyPieceBytes = 8 * 1024 * 1024;
+// Copies the kernel cannot make itself go through one buffer of at most this size.
+constexpr std::size_t kBufferPieceBytes = 1024 * 1024;
 
 std::string randomSuffix() {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -48,40 +46,6 @@ std::vector<fs::path> componentsOf(const fs::path& path) {
         if (!component.empty()) components.push_back(component);
     }
     return components;
-}
-
-// Copies what is left of `source` from its offset onto the end of `target`. The kernel copies
-// what it can without the bytes passing through this process, and the disk writes start piece
-// by piece, so that the sync that follows has little left to wait for. Files the kernel cannot
-// copy between (other file systems on older kernels, files of /proc that report no size) are
-// read and written the plain way from where the kernel stopped.
-Result<void> copyContents(const FileDescriptor& source, const FileDescriptor& target) {
-    off_t copied = 0;
-    for (;;) {
-        const ssize_t got = ::copy_file_range(source.get(), nullptr, target.get(), nullptr,
-                                              kKernelCopyPieceBytes, 0);
-        if (got > 0) {
-            // Only a hint: the sync after the copy is what makes the bytes safe.
-            ::sync_file_range(target.get(), copied, got, SYNC_FILE_RANGE_WRITE);
-            copied += got;
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-            errno == EOPNOTSUPP) {
-            break;
-        }
-        return Result<void>::failure(errnoText(errno));
-    }
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyPieceBytes);
-    for (;;) {
-        const ssize_t got = ::read(source.get(), buffer.get(), kCopyPieceBytes);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Result<void>::failure(errnoText(errno));
-        if (got == 0) return Result<void>::success();
-        const Result<void> written = target.writeAll({buffer.get(), static_cast<std::size_t>(got)});
-        if (!written.ok()) return written;
-    }
 }
 
 }  // namespace
@@ -126,8 +90,47 @@ Result<void> copyFileAtomically(const fs::path& from, const fs::path& path, int 
     if (!S_ISREG(attributes.st_mode)) return Result<void>::failure(kNotRegularFile);
 
     return writeFileAtomically(
-        path, [&source](const FileDescriptor& target) { return copyContents(source, target); },
+        path,
+        [&source](const FileDescriptor& target) {
+            const Result<CopyEnd> end = copyContents(source, target);
+            return end.ok() ? Result<void>::success() : Result<void>::failure(end.error());
+        },
         mode);
+}
+
+Result<CopyEnd> copyContents(const FileDescriptor& source, const FileDescriptor& target,
+                             const std::function<bool()>& abandoned, std::size_t pieceBytes) {
+    const auto stop = [&abandoned] { return abandoned && abandoned(); };
+    off_t copied = 0;
+    for (;;) {
+        if (stop()) return Result<CopyEnd>::success(CopyEnd::abandoned);
+        const ssize_t got =
+            ::copy_file_range(source.get(), nullptr, target.get(), nullptr, pieceBytes, 0);
+        if (got > 0) {
+            // Only a hint: the disk writes start early, so a sync that follows has little left
+            // to wait for.
+            ::sync_file_range(target.get(), copied, got, SYNC_FILE_RANGE_WRITE);
+            copied += got;
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+            errno == EOPNOTSUPP) {
+            break;
+        }
+        return Result<CopyEnd>::failure(errnoText(errno));
+    }
+    const std::size_t bufferBytes = std::min(pieceBytes, kBufferPieceBytes);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferBytes);
+    for (;;) {
+        if (stop()) return Result<CopyEnd>::success(CopyEnd::abandoned);
+        const ssize_t got = ::read(source.get(), buffer.get(), bufferBytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Result<CopyEnd>::failure(errnoText(errno));
+        if (got == 0) return Result<CopyEnd>::success(CopyEnd::copied);
+        const Result<void> written = target.writeAll({buffer.get(), static_cast<std::size_t>(got)});
+        if (!written.ok()) return Result<CopyEnd>::failure(written.error());
+    }
 }
 
 int removeLeftoverTemporaryFiles(const fs::path& folder, std::chrono::seconds age) {

@@ -33,6 +33,22 @@ Result<void> writeFileAtomically(const fs::path& path,
 // but a regular file is refused without waiting on it ("Not a regular file", "Is a directory").
 Result<void> copyFileAtomically(const fs::path& from, const fs::path& path, int mode = 0666);
 
+enum class CopyEnd { copied, abandoned };
+
+// The size of a piece of copyContents unless told otherwise: the kernel copies this much per
+// call, and each piece starts being written to the disk while the next is copied.
+inline constexpr std::size_t kKernelCopyPieceBytes = 8 * 1024 * 1024;
+
+// Copies what is left of `source` from its offset onto the end of `target`, piece by piece: the
+// kernel copies what it can without the bytes passing through this process, and from where it
+// stops (other file systems on older kernels, files of /proc that report no size) the rest is
+// read and written through one buffer of at most 1 MiB. `abandoned`, when given, is asked before
+// each piece, and the copy stops where it is once it holds. Nothing is synced; the error is the
+// system's sentence.
+Result<CopyEnd> copyContents(const FileDescriptor& source, const FileDescriptor& target,
+                             const std::function<bool()>& abandoned = {},
+                             std::size_t pieceBytes = kKernelCopyPieceBytes);
+
 // Removes the hidden temporary files of writeFileAtomically directly in `folder` that were last
 // changed more than `age` ago: the leftovers of a process killed in the middle of a write. A
 // write takes moments, so a running instance's file is never that old. Only regular files with

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -65,52 +63,22 @@ std::optional<OfficeApp> appOpening(const fs::path& file) {
     return officeAppFromExtension(lowerExtension(file));
 }
 
-enum class CopyEnd { copied, failed, abandoned };
-
-// Copies `from` to the new file `to` piece by piece through one buffer. A copy that fails or is
-// abandoned is removed again, so the folder never holds a part; `reason` says why one failed.
-CopyEnd copyThroughBuffer(const fs::path& from, const fs::path& to,
-                          const std::function<bool()>& abandoned, std::string& reason) {
+// Copies `from` to the new file `to` piece by piece. A copy that fails or is abandoned is
+// removed again, so the folder never holds a part. The folder is refilled at every import, so
+// the copy is not synced.
+Result<CopyEnd> copyPieces(const fs::path& from, const fs::path& to,
+                           const std::function<bool()>& abandoned) {
     const Result<ReadOnlyFile> source = ReadOnlyFile::open(from);
-    if (!source.ok()) {
-        reason = source.error();
-        return CopyEnd::failed;
-    }
+    if (!source.ok()) return Result<CopyEnd>::failure(source.error());
     FileDescriptor target = FileDescriptor::open(to, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (!target.valid()) {
-        reason = errnoText(errno);
-        return CopyEnd::failed;
-    }
-    const auto buffer = std::make_unique_for_overwrite<char[]>(IncomingFolder::kCopyPieceBytes);
-    CopyEnd end = CopyEnd::copied;
-    std::int64_t copied = 0;
-    for (;;) {
-        if (abandoned()) {
-            end = CopyEnd::abandoned;
-            break;
-        }
-        const std::size_t got =
-            source.value().readAt(copied, {buffer.get(), IncomingFolder::kCopyPieceBytes});
-        if (got == 0) break;
-        const Result<void> written = target.writeAll({buffer.get(), got});
-        if (!written.ok()) {
-            reason = written.error();
-            end = CopyEnd::failed;
-            break;
-        }
-        copied += static_cast<std::int64_t>(got);
-    }
+    if (!target.valid()) return Result<CopyEnd>::failure(errnoText(errno));
+    Result<CopyEnd> end = copyContents(source.value().descriptor(), target, abandoned,
+                                       IncomingFolder::kCopyPieceBytes);
     const Result<void> closed = target.close();
-    if (!closed.ok() && end == CopyEnd::copied) {
-        reason = closed.error();
-        end = CopyEnd::failed;
+    if (end.ok() && end.value() == CopyEnd::copied && !closed.ok()) {
+        end = Result<CopyEnd>::failure(closed.error());
     }
-    // A read stops short only at the end or on an error; short of the size, it was an error.
-    if (end == CopyEnd::copied && copied < source.value().size().value_or(0)) {
-        reason = errnoText(EIO);
-        end = CopyEnd::failed;
-    }
-    if (end != CopyEnd::copied) ::unlink(to.c_str());
+    if (!end.ok() || end.value() != CopyEnd::copied) ::unlink(to.c_str());
     return end;
 }
 
@@ -152,14 +120,13 @@ std::optional<Json> IncomingFolder::copyIn(const fs::path& file, std::size_t pos
     const std::string copyName = std::to_string(position) + "_" + name;
     const fs::path copy = folder_ / copyName;
 
-    std::string reason;
-    const CopyEnd end = copyThroughBuffer(file, copy, abandoned, reason);
-    gaveUp = end == CopyEnd::abandoned;
-    if (gaveUp) return std::nullopt;
-    if (end == CopyEnd::failed) {
-        logger_.printLine("VXOffice: could not copy " + fileURL(file) + ": " + reason);
+    const Result<CopyEnd> end = copyPieces(file, copy, abandoned);
+    if (!end.ok()) {
+        logger_.printLine("VXOffice: could not copy " + fileURL(file) + ": " + end.error());
         return std::nullopt;
     }
+    gaveUp = end.value() == CopyEnd::abandoned;
+    if (gaveUp) return std::nullopt;
 
     std::error_code sizeError;
     const auto size = fs::file_size(copy, sizeError);

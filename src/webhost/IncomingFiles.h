@@ -37,7 +37,8 @@ public:
     // Failed copies are reported as console lines of `logger`, one each.
     IncomingFolder(std::filesystem::path folder, Logger& logger);
 
-    // Copies go through one buffer of this size, so a file of any size costs no more memory.
+    // Copies go in pieces of this size (by the kernel where it can, else through one buffer), so
+    // an import can be given up between pieces and a file of any size costs no more memory.
     static constexpr std::size_t kCopyPieceBytes = 1024 * 1024;
 
     // Empties the folder, then copies into it every file that an app opens, as "n_safe name":

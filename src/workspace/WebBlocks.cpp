@@ -151,7 +151,10 @@ void WebBlocks::sync(const Json& message) {
         if (layer_->isBlockHidden(*view)) layer_->setBlockHidden(*view, false);
         // A view just made is loading that very address already.
         if (made || memberOf(block, "load") != Json(true) || !url) continue;
-        if (auto address = addressOf(*url); address && *address != view->url()) {
+        // Compared as the engine writes addresses, so that one it rewrote ("http://a" shown as
+        // "http://a/") is not loaded again at every sync.
+        if (auto address = addressOf(*url);
+            address && engineAddress(*address) != engineAddress(view->url())) {
             view->load(*address, kLoadTimeoutSeconds);
         }
     }

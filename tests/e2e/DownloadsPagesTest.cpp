@@ -12,10 +12,12 @@
 #include "ToolRun.h"
 #include "content/DocStore.h"
 #include "core/Base64.h"
+#include "core/Files.h"
 #include "platform/gtk/GdkPictureDecoder.h"
 #include "workspace/DownloadRouter.h"
 #include "workspace/DownloadStore.h"
 #include "workspace/SiteViewDelegate.h"
+#include "workspace/WebBlocks.h"
 
 namespace vx::e2e {
 namespace {
@@ -262,17 +264,92 @@ TEST_F(DownloadsPagesTest, AKeptFileComesBackWithByteRangesAndTheActs) {
     EXPECT_TRUE(records().empty());
 }
 
-TEST_F(DownloadsPagesTest, SuiteFilesAreKeptAndOpenedInTheirApp) {
-    download("docx", 2);
+struct SuiteFileCase {
+    const char* link;
+    const char* name;
+    const char* toast;
+    OfficeApp app;
+};
+
+class SuiteDownloadsTest : public DownloadsPagesTest,
+                           public ::testing::WithParamInterface<SuiteFileCase> {};
+
+TEST_P(SuiteDownloadsTest, AreKeptAndOpenedInTheirApp) {
+    const SuiteFileCase& c = GetParam();
+    download(c.link, 2);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(toasts(), (std::vector<std::string>{"Downloading letter.docx\u2026",
-                                                  "Opening in VX Office\u2026"}));
-    EXPECT_TRUE(recordNamed("letter.docx"));
+    EXPECT_EQ(toasts(),
+              (std::vector<std::string>{std::string("Downloading ") + c.name + "\u2026", c.toast}));
+    EXPECT_TRUE(recordNamed(c.name));
     // A moment later the file WebKit wrote waits among the pending files for the app's page,
     // which is brought up.
     ASSERT_TRUE(waitFor([&] { return !context->pendingIncoming.empty(); }));
-    EXPECT_EQ(context->pendingIncoming[0]["name"], "letter.docx");
+    EXPECT_EQ(context->pendingIncoming[0]["name"], c.name);
+    EXPECT_TRUE(waitFor([&] { return controller->currentApp() == c.app; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SuiteDownloadsTest,
+    ::testing::Values(
+        SuiteFileCase{"docx", "letter.docx", "Opening in VX Office\u2026", OfficeApp::doc},
+        SuiteFileCase{"zip", "bundle.zip", "Opening the archive in Files\u2026", OfficeApp::files}),
+    [](const auto& info) { return std::string(info.param.link); });
+
+// The site shown in a web block of the page: its downloads are the page's.
+TEST_F(DownloadsPagesTest, ALinkInAWebBlockDownloadsForThePage) {
+    WebBlocks::install(*context);
+    const Json synced =
+        runSteps(Json::array({{{"call",
+                                {{"op", "web"},
+                                 {"act", "sync"},
+                                 {"clip", {{"x", 0}, {"y", 0}, {"w", 900}, {"h", 700}}},
+                                 {"blocks", Json::array({{{"id", "files"},
+                                                          {"url", site.url("/")},
+                                                          {"x", 20},
+                                                          {"y", 300},
+                                                          {"w", 500},
+                                                          {"h", 380}}})}}}}}));
+    ASSERT_EQ(synced, Json::array({{{"value", "ok"}}})) << synced.dump();
+    auto& blocks = dynamic_cast<WebBlocks&>(*controller->webBlocks());
+    WebView* block = blocks.view("files");
+    ASSERT_TRUE(block);
+    ASSERT_TRUE(waitFor([&] {
+        return block->url() == site.url("/") && !block->pageState().loading &&
+               evaluate(*block, "!!document.getElementById('bare')").result == Json(true);
+    }));
+
+    ASSERT_EQ(evaluate(*block, "document.getElementById('bare').click(); true").result, Json(true));
+    ASSERT_TRUE(waitFor([&] { return toasts().size() >= 2; }))
+        << ::testing::PrintToString(toasts());
+    ASSERT_TRUE(waitFor([&] { return router->pendingCount() == 0; }));
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Downloading README\u2026",
+                                                  "Saved to Files \u203a Downloads"}));
+    const auto record = recordNamed("README");
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["source"], site.url("/bare"));
+    const auto kept = store->fileURL((*record)["id"].get<std::string>());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(readWholeFile(*kept), "bare");
+}
+
+// A kept suite document opened by the page goes to the app that opens it, under its own name.
+TEST_F(DownloadsPagesTest, AKeptDocumentOpensInItsApp) {
+    const fs::path file = context->paths.tempDir / "arrived" / "memo.docx";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "PK memo";
+    const auto record = store->keep(file, site.url("/memo"), *controller->store());
+    ASSERT_TRUE(record);
+    // The page goes to the app that opens the copy, so its own call is not waited for here.
+    const Json call{{"op", "files"}, {"act", "openDownload"}, {"id", (*record)["id"]}};
+    ASSERT_EQ(evaluate(*controller->webView(),
+                       "window.webkit.messageHandlers.vx.postMessage(" + call.dump() + "); true")
+                  .result,
+              Json(true));
+    ASSERT_TRUE(waitFor([&] { return !context->pendingIncoming.empty(); }));
+    EXPECT_EQ(context->pendingIncoming[0]["name"], "memo.docx");
     EXPECT_TRUE(waitFor([&] { return controller->currentApp() == OfficeApp::doc; }));
+    EXPECT_TRUE(fs::exists(*store->fileURL((*record)["id"].get<std::string>())))
+        << "the kept file stays";
 }
 
 }  // namespace

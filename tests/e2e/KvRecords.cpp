@@ -38,4 +38,10 @@ std::optional<Json> KvRecords::waitFor(const std::string& key, double seconds,
     }
 }
 
+bool orderPanelAct(const KvRecords& records, int order, const Json& act, double seconds) {
+    return records.put("panelOrder", {{"id", order}, {"act", act}}) &&
+           records.waitFor("panelDone", seconds,
+                           [order](const Json& done) { return done.value("id", 0) == order; });
+}
+
 }  // namespace vx::e2e

@@ -31,4 +31,8 @@ private:
     std::filesystem::path folder_;
 };
 
+// Gives the page desktop/panels-driver.html its order number `order`: to hand `act` to the Orb's
+// "panel" act. True once the page says it is done, false when `seconds` pass first.
+bool orderPanelAct(const KvRecords& records, int order, const Json& act, double seconds);
+
 }  // namespace vx::e2e

@@ -44,10 +44,16 @@ public:
     }
     std::string url(const std::string& path) const { return server_.url(path); }
     int port() const { return server_.port(); }
+    // How many requests for `path` arrived.
+    int requests(const std::string& path) const {
+        auto found = requests_.find(path);
+        return found == requests_.end() ? 0 : found->second;
+    }
     int refused = 0;
 
 private:
     void serve(SoupServerMessage* message, const std::string& path) {
+        ++requests_[path];
         auto found = pages_.find(path);
         if (found == pages_.end()) {
             soup_server_message_set_status(message, 404, nullptr);
@@ -95,6 +101,7 @@ private:
         g_io_stream_close(stream, nullptr, nullptr);
     }
     std::map<std::string, Body> pages_;
+    std::map<std::string, int> requests_;
     std::string user_;
     std::string password_;
     LoopbackServer server_;

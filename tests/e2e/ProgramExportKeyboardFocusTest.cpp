@@ -86,6 +86,24 @@ protected:
         return seen.value_or(Json::array());
     }
 
+    // A download kept before the program starts: its file among the kept downloads and its
+    // record in the Files app's store, as the program keeps them.
+    void keepDownload(const std::string& id, const std::string& name, const std::string& bytes) {
+        const fs::path files = sandbox.storeRoot() / "files";
+        fs::create_directories(files / "downloads");
+        fs::create_directories(files / "docs");
+        const std::string ext = fs::path(name).extension().string().substr(1);
+        ASSERT_TRUE(writeFileAtomically(files / "downloads" / (id + "." + ext), bytes).ok());
+        const Json record{
+            {"id", id},    {"kind", "download"},   {"name", name},
+            {"ext", ext},  {"size", bytes.size()}, {"source", "https://example.test/"},
+            {"created", 0}};
+        ASSERT_TRUE(writeFileAtomically(files / "docs" / (id + ".json"), record.dump()).ok());
+    }
+    static Json downloadAct(const std::string& act, const std::string& id) {
+        return Json{{"body", {{"op", "files"}, {"act", act}, {"id", id}}}};
+    }
+
     // Keys typed where the display's focus is, as a person would.
     static void press(const std::string& keys) {
         ASSERT_EQ(runTool({"xdotool", "key", "--clearmodifiers", keys}), 0) << keys;
@@ -154,6 +172,21 @@ TEST_F(ProgramShareKeyboardFocusTest, TheChosenApplicationGetsTheFile) {
     EXPECT_EQ(got, Json::array({{{"index", 0}, {"value", "shared"}}}));
     EXPECT_TRUE(waitUntil([&] { return readWholeFile(received) == text; }, 30))
         << "the application never got the file";
+}
+
+TEST_F(ProgramShareKeyboardFocusTest, AKeptDownloadGoesToTheChosenApplication) {
+    ASSERT_NO_FATAL_FAILURE(keepDownload("dlshared100", "Plan.docx", "A kept plan."));
+    ASSERT_NO_FATAL_FAILURE(startWith(Json::array({downloadAct("shareDownload", "dlshared100")})));
+    waitUntil([] { return false; }, 2);
+
+    ASSERT_NO_FATAL_FAILURE(press("Return"));
+
+    EXPECT_EQ(answers(1), Json::array({{{"index", 0}, {"value", "shared"}}}));
+    EXPECT_TRUE(waitUntil([&] { return readWholeFile(received) == "A kept plan."; }, 30))
+        << "the application never got the file";
+    EXPECT_EQ(readWholeFile(sandbox.storeRoot() / "files" / "downloads" / "dlshared100.docx"),
+              "A kept plan.")
+        << "the kept file stays";
 }
 
 TEST_F(ProgramShareKeyboardFocusTest, EscapeDismissesTheSheet) {
@@ -258,6 +291,21 @@ TEST_F(ProgramSaveChooserKeyboardFocusTest, TheTypedPlaceGetsTheBytes) {
 
     EXPECT_EQ(answers(1), Json::array({{{"index", 0}, {"value", "saved"}}}));
     EXPECT_EQ(readWholeFile(place), text);
+}
+
+TEST_F(ProgramSaveChooserKeyboardFocusTest, AKeptDownloadIsSavedWhereTheUserTypes) {
+    ASSERT_NO_FATAL_FAILURE(keepDownload("dlsaved200", "Plan.docx", "A kept plan to save."));
+    ASSERT_NO_FATAL_FAILURE(startWith(Json::array(
+        {downloadAct("saveDownload", "dlsaved200"), downloadAct("saveDownload", "dlnothing")})));
+    // A download that is not there is refused before any chooser shows.
+    EXPECT_EQ(answers(1), Json::array({{{"index", 1}, {"error", "The download is missing"}}}));
+    const fs::path place = places / "Saved plan.docx";
+
+    ASSERT_NO_FATAL_FAILURE(saveAs(place));
+
+    EXPECT_EQ(answers(2), Json::array({{{"index", 1}, {"error", "The download is missing"}},
+                                       {{"index", 0}, {"value", "saved"}}}));
+    EXPECT_EQ(readWholeFile(place), "A kept plan to save.");
 }
 
 TEST_F(ProgramSaveChooserKeyboardFocusTest, EscapeAnswersTheEmptyText) {

@@ -121,11 +121,7 @@ protected:
 
     // Hands `act` to the Orb's "panel" act through the page, and waits for it to be done.
     void panelAct(const Json& act) {
-        ++orders;
-        ASSERT_TRUE(records.put("panelOrder", {{"id", orders}, {"act", act}}));
-        ASSERT_TRUE(
-            records.waitFor("panelDone", kPageTimeoutSeconds,
-                            [&](const Json& done) { return done.value("id", 0) == orders; }))
+        ASSERT_TRUE(orderPanelAct(records, ++orders, act, kPageTimeoutSeconds))
             << "the page never handed on " << act.dump();
     }
 

@@ -37,6 +37,8 @@ public:
 
     // The pages the program serves; tests may change them before `start`.
     std::filesystem::path www() const { return root_ / "share" / "vxoffice" / "www"; }
+    // The folder of the program; what lies beside it (vx-player) is the program's.
+    std::filesystem::path programDir() const { return root_ / "bin"; }
     // $XDG_DATA_HOME/VXOffice: the documents store.
     std::filesystem::path storeRoot() const { return root_ / "data" / "VXOffice"; }
     std::filesystem::path stateDir() const { return root_ / "state" / "vxoffice"; }

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "BridgeFixture.h"
 #include "LoopbackSite.h"
@@ -131,6 +134,84 @@ TEST_F(WebBlocksTest, TwoBlocksLoadReportAndARepeatedSyncChangesNothing) {
 
     std::filesystem::create_directories(outputDir());
     ASSERT_TRUE(window->saveSnapshot(outputDir() / "web-blocks-two.png"));
+}
+
+// The colour of a pixel of a PNG file; none when it cannot be read.
+struct Rgb {
+    int r, g, b;
+};
+std::optional<Rgb> pixelOf(const std::filesystem::path& png, int x, int y) {
+    g_autoptr(GFile) file = g_file_new_for_path(png.c_str());
+    g_autoptr(GdkTexture) texture = gdk_texture_new_from_file(file, nullptr);
+    if (!texture || x < 0 || y < 0 || x >= gdk_texture_get_width(texture) ||
+        y >= gdk_texture_get_height(texture)) {
+        return std::nullopt;
+    }
+    const int width = gdk_texture_get_width(texture);
+    std::vector<guchar> bytes(static_cast<std::size_t>(width) * gdk_texture_get_height(texture) *
+                              4);
+    gdk_texture_download(texture, bytes.data(), static_cast<gsize>(width) * 4);
+    // Cairo's ARGB32 in memory order: blue, green, red, alpha.
+    const guchar* pixel = bytes.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    return Rgb{pixel[2], pixel[1], pixel[0]};
+}
+
+int distance(Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+TEST_F(WebBlocksTest, BlockViewsHaveRoundedCorners) {
+    sync(twoBlocks());
+    ASSERT_TRUE(reported("a", "Site A", "/a"));
+    ASSERT_TRUE(reported("b", "Site B", "/b"));
+    ASSERT_TRUE(waitFor([&] { return shownAt("b") == Rect{470, 120, 380, 260}; }, 10));
+    GtkWidget* widget = blockWidget("a");
+    EXPECT_TRUE(gtk_widget_has_css_class(widget, GtkPassThroughView::kBlockClass));
+    EXPECT_EQ(gtk_widget_get_overflow(widget), GTK_OVERFLOW_HIDDEN);
+
+    graphene_point_t corner;
+    const graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0);
+    ASSERT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(gtk_widget_get_root(widget)), &origin,
+                                         &corner));
+    const auto shot = outputDir() / "web-blocks-corners.png";
+    std::filesystem::create_directories(outputDir());
+    const int x = static_cast<int>(corner.x);
+    const int y = static_cast<int>(corner.y);
+    const Rgb blockColor{0x29, 0x80, 0xb9};
+    const Rgb pageColor{0xf4, 0xf1, 0xea};
+    // The engine draws the block's page a while after it has loaded.
+    std::optional<Rgb> inside;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            inside = window->saveSnapshot(shot) ? pixelOf(shot, x + 4, y + 4) : std::nullopt;
+            return inside && distance(*inside, blockColor) < 12;
+        },
+        15))
+        << "the block's page is never drawn";
+    const auto cornerPixel = pixelOf(shot, x, y);
+    const auto edge = pixelOf(shot, x + 40, y);
+    ASSERT_TRUE(cornerPixel && edge);
+    EXPECT_LT(distance(*edge, blockColor), 12) << "only the corner is cut";
+    EXPECT_LT(distance(*cornerPixel, pageColor), distance(*cornerPixel, blockColor))
+        << "the page shows through the block's corner";
+}
+
+TEST_F(WebBlocksTest, AnAddressTheEngineRewritesIsLoadedOnce) {
+    site.page("/", sitePage("Site root", "#8e44ad"));
+    // The engine shows it with a lower-case scheme and a "/" added.
+    const std::string typed = "HTTP://127.0.0.1:" + std::to_string(site.port());
+    Json root = block("r", typed, 30, 120);
+    root["load"] = true;
+    sync(Json::array({root}));
+    ASSERT_TRUE(reported("r", "Site root", "/"));
+    ASSERT_EQ(blocks().view("r")->url(), site.url("/"));
+    EXPECT_EQ(site.requests("/"), 1);
+    const int reports = reportCount();
+
+    for (int i = 0; i < 3; ++i) sync(Json::array({root}));
+    pause(0.5);
+    EXPECT_EQ(site.requests("/"), 1) << "a repeated sync loaded the page again";
+    EXPECT_EQ(reportCount(), reports);
 }
 
 TEST_F(WebBlocksTest, BlocksMoveHideByIdComeBackWithTheirPageAndTheLayerHides) {

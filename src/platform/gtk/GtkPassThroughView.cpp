@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "platform/gtk/GtkWebView.h"
 
 namespace vx {
@@ -12,9 +14,25 @@ GtkWidget* widgetOf(const WebView& view) {
     return dynamic_cast<const GtkWebView&>(view).widget();
 }
 
+// Block views have slightly rounded corners; the widget clips its page to them.
+void addBlockStyle() {
+    static bool added = false;
+    GdkDisplay* display = gdk_display_get_default();
+    if (added || !display) return;
+    added = true;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    const std::string style =
+        std::string(".") + GtkPassThroughView::kBlockClass + " { border-radius: 2px; }";
+    gtk_css_provider_load_from_data(provider, style.c_str(), -1);
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 }  // namespace
 
 GtkPassThroughView::GtkPassThroughView() {
+    addBlockStyle();
     outer_.place(inner_.widget(), Rect{});
 }
 
@@ -70,12 +88,18 @@ bool GtkPassThroughView::isHidden() const {
 }
 
 void GtkPassThroughView::add(WebView& block) {
-    inner_.place(widgetOf(block), Rect{});
+    GtkWidget* widget = widgetOf(block);
+    gtk_widget_add_css_class(widget, kBlockClass);
+    gtk_widget_set_overflow(widget, GTK_OVERFLOW_HIDDEN);
+    inner_.place(widget, Rect{});
 }
 
 void GtkPassThroughView::remove(WebView& block) {
     GtkWidget* widget = widgetOf(block);
-    if (inner_.holds(widget)) gtk_widget_unparent(widget);
+    if (!inner_.holds(widget)) return;
+    gtk_widget_unparent(widget);
+    gtk_widget_remove_css_class(widget, kBlockClass);
+    gtk_widget_set_overflow(widget, GTK_OVERFLOW_VISIBLE);
 }
 
 void GtkPassThroughView::setFrame(WebView& block, Rect frame) {

@@ -12,6 +12,9 @@ namespace vx {
 // only. Main thread only.
 class GtkPassThroughView final : public PassThroughView {
 public:
+    // The style class of a block view, whose corners are rounded.
+    static constexpr const char* kBlockClass = "vx-web-block";
+
     GtkPassThroughView();
     ~GtkPassThroughView() override;
     GtkPassThroughView(const GtkPassThroughView&) = delete;

@@ -74,6 +74,43 @@ TEST(SiteKeyTest, DropsWwwAndNeedsAHost) {
     EXPECT_EQ(siteKey(""), "");
 }
 
+// The input is the address given, the url what the engine shows for it.
+class EngineAddressTest : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(EngineAddressTest, WritesTheAddressAsTheEngineShowsIt) {
+    const std::string shown = GetParam().url.value_or("");
+    EXPECT_EQ(engineAddress(GetParam().input), shown);
+    // What the engine shows is its own form already.
+    EXPECT_EQ(engineAddress(shown), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, EngineAddressTest,
+    ::testing::Values(
+        InputCase{"EmptyPathGetsASlash", "http://a", "http://a/"},
+        InputCase{"EmptyPathBeforeAQuery", "https://a.example?q=1", "https://a.example/?q=1"},
+        InputCase{"SchemeAndHostLowered", "HTTPS://Example.COM/Path", "https://example.com/Path"},
+        InputCase{"DefaultPortDropped", "http://a.example:80/x", "http://a.example/x"},
+        InputCase{"HttpsDefaultPortDropped", "https://a.example:443", "https://a.example/"},
+        InputCase{"OtherPortKept", "http://127.0.0.1:8080", "http://127.0.0.1:8080/"},
+        InputCase{"HttpPortOnHttpsKept", "https://a.example:80/", "https://a.example:80/"},
+        InputCase{"BackslashesAreSlashes", "http://a.example\\b\\c", "http://a.example/b/c"},
+        InputCase{"DotSegmentsResolved", "http://a.example/b/./c/../d", "http://a.example/b/d"},
+        InputCase{"EscapedDotsResolved", "http://a.example/b/%2E%2e/c/.", "http://a.example/c/"},
+        InputCase{"DotsAboveTheRootStop", "http://a.example/../../x", "http://a.example/x"},
+        InputCase{"UnicodePathEscaped", "http://a.example/café?é#é",
+                  "http://a.example/caf%C3%A9?%C3%A9#%C3%A9"},
+        InputCase{"PathQueryAndFragmentSets", "http://a.example/{x}`'?'`#`'",
+                  "http://a.example/%7Bx%7D%60'?%27`#%60'"},
+        InputCase{"EscapesKeptAsWritten", "http://a.example/%c3%a9", "http://a.example/%c3%a9"},
+        InputCase{"UnicodeHostInAsciiForm", "https://Bücher.example/",
+                  "https://xn--bcher-kva.example/"},
+        InputCase{"EmptyQueryAndFragmentKept", "http://a.example/x?#", "http://a.example/x?#"},
+        InputCase{"OtherSchemeAsItStands", "about:blank", "about:blank"},
+        InputCase{"DataAsItStands", "data:text/html,A", "data:text/html,A"},
+        InputCase{"NoAddressAsItStands", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(UserAgentTest, TheSuffixReplacesTheEnginesTailOnce) {
     EXPECT_EQ(userAgentNamed("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like "
                              "Gecko) Version/60.5 Safari/605.1.15",

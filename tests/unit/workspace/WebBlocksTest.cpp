@@ -229,6 +229,41 @@ TEST_F(WebBlocksTest, ALoadHappensOnlyWhenAskedAndTheAddressDiffers) {
     }
 }
 
+TEST_F(WebBlocksTest, AnAddressTheEngineRewroteIsNotLoadedAgain) {
+    struct Case {
+        const char* what;
+        std::string first;  // the address the block was made with
+        std::string shown;  // what the engine shows for it
+        std::string again;  // the address of the next sync with load
+        bool loads;
+    };
+    const std::vector<Case> cases{
+        {"slash added", "http://127.0.0.1:1", "http://127.0.0.1:1/", "http://127.0.0.1:1", false},
+        {"same address twice", "http://127.0.0.1:1/a", "http://127.0.0.1:1/a",
+         "http://127.0.0.1:1/a", false},
+        {"host lowered", "http://LocalHost:1/a", "http://localhost:1/a", "http://LocalHost:1/a",
+         false},
+        {"dotted name", "Example.TEST", "https://example.test/", "Example.TEST", false},
+        {"default port dropped", "http://127.0.0.1:80/x", "http://127.0.0.1/x",
+         "http://127.0.0.1:80/x", false},
+        {"the user went on", "http://127.0.0.1:1/a", "http://127.0.0.1:1/a/next",
+         "http://127.0.0.1:1/a", true},
+        {"path case differs", "http://127.0.0.1:1/a", "http://127.0.0.1:1/a",
+         "http://127.0.0.1:1/A", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        web(Json{{"act", "clear"}});
+        web(syncOf(Json::array({block("a", c.first, 0, 0)})));
+        viewOf("a").setUrl(c.shown);
+        Json again = block("a", c.again, 0, 0);
+        again["load"] = true;
+        web(syncOf(Json::array({again})));
+        web(syncOf(Json::array({again})));
+        EXPECT_EQ(viewOf("a").loads().size(), c.loads ? 2u : 1u);
+    }
+}
+
 TEST_F(WebBlocksTest, AWordSearchesAndABlockWithoutAddressShowsTheNewTabPage) {
     Json bare = block("n", "", 0, 0);
     bare.erase("url");
