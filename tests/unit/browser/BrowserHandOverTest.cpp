@@ -167,6 +167,22 @@ TEST_F(BrowserHandOverTest, AFrameDocumentDoesNotUseUpTheSkip) {
     EXPECT_TRUE(player_->commands.empty());
 }
 
+// A saved page of the player's sites comes back in its tab at the start; what it opens later
+// goes to the player.
+TEST_F(BrowserHandOverTest, ARestoredTabKeepsItsSavedPage) {
+    player_->available = true;
+    saveTabs(Json::array({kA, kFilm}), 1);
+    openBrowser();
+    ASSERT_EQ(browser().tabs().size(), 2u);
+    EXPECT_EQ(currentPage().loads().back().url, kFilm);
+    EXPECT_EQ(respond(kFilm), ResponsePolicy::allow);
+    EXPECT_TRUE(player_->commands.empty());
+    EXPECT_FALSE(view().toastShown());
+
+    EXPECT_EQ(respond("https://www.netflix.com/title/8"), ResponsePolicy::ignore);
+    EXPECT_EQ(player_->commands.size(), 1u);
+}
+
 TEST_F(BrowserHandOverTest, WithoutTheSkipTheFirstPageGoesToThePlayer) {
     player_->available = true;
     controller_->openBrowser(kFilm, std::nullopt, true);
