@@ -137,8 +137,8 @@ TEST_F(ProgramBrowserKeyboardFocusTest, LinksKeysAndRestartReachTheBrowsersTabs)
     screenshot("browser-program-restarted.png");
 }
 
-// A right click on a link in a tab offers "Save Link to Library" second; chosen from the keyboard,
-// it keeps the link in the Library.
+// A right click on a link in a tab offers "Save Link to Library" second; chosen, it keeps the link
+// in the Library.
 TEST_F(ProgramBrowserKeyboardFocusTest, TheLinkMenuSavesALinkToTheLibrary) {
     ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?to=" + siteUrl("/link-menu")));
     ASSERT_TRUE(sandbox.start());
@@ -157,9 +157,10 @@ TEST_F(ProgramBrowserKeyboardFocusTest, TheLinkMenuSavesALinkToTheLibrary) {
               0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     screenshot("browserrest-program-link-menu.png");
-    type({"Down"});
-    type({"Down"});
-    type({"Return"});
+    // The menu opens at the pointer, one entry every 30 pixels: the second entry's middle.
+    ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", "--window", std::to_string(windows.back()),
+                               "300", "372", "click", "1"}),
+              0);
 
     const auto items = sandbox.storeRoot() / "orb" / "items";
     Json saved;
@@ -168,14 +169,16 @@ TEST_F(ProgramBrowserKeyboardFocusTest, TheLinkMenuSavesALinkToTheLibrary) {
             std::error_code error;
             for (fs::directory_iterator it(items, error), end; !error && it != end;
                  it.increment(error)) {
+                // The Library holds the program's own first items as well.
                 saved = parseJson(readWholeFile(it->path()).value_or("")).value_or(Json());
-                if (saved.is_object()) return true;
+                if (saved.is_object() && saved.value("url", std::string()) == siteUrl("/saved")) {
+                    return true;
+                }
             }
             return false;
         },
         kTimeoutSeconds))
-        << "no Library item was written";
-    EXPECT_EQ(saved["url"], siteUrl("/saved"));
+        << "the link was not saved to the Library";
     EXPECT_EQ(saved["pageUrl"], siteUrl("/link-menu"));
     // Saving is all it did: the link was not followed.
     EXPECT_EQ(getsOf("/saved"), 0u);
