@@ -109,6 +109,15 @@ void BrowserTab::contentProcessDidTerminate() {
     if (webView_) webView_->reload();
 }
 
+void BrowserTab::closeRequested() {
+    // Later: closing lets go of the page whose signal this is.
+    platform_.mainQueue().post([browser = browser_, weakTab = weak_from_this()] {
+        auto self = browser.lock();
+        auto tab = weakTab.lock();
+        if (self && tab) self->closeTab(*tab);
+    });
+}
+
 std::vector<PageMenuEntry> BrowserTab::linkMenu(const std::string& url) {
     // The menu can outlive the tab and the browser.
     std::weak_ptr<BrowserTab> weakTab = weak_from_this();

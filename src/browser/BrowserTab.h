@@ -62,6 +62,8 @@ public:
     ResponsePolicy decideResponse(const NavigationResponse& response) override;
     void didFailNavigation(const LoadFailure& failure) override;
     void contentProcessDidTerminate() override;
+    // The page closed its own window: its tab closes, as the close button does.
+    void closeRequested() override;
     // Open the link in a new tab, save it to the Library, download it as this page's own
     // download (to the download center, with the host).
     std::vector<PageMenuEntry> linkMenu(const std::string& url) override;

@@ -50,7 +50,8 @@ BrowserViewController::BrowserViewController(Token, AppContext& context,
       options_(std::move(options)),
       sites_(BrowserSites::read(context.settings)) {
     if (options_.orb)
-        speech_ = std::make_shared<PageSpeech>(options_.orb->voice(), context.settings);
+        speech_ = std::make_shared<PageSpeech>(options_.orb->voice(), context.settings,
+                                               context.platform.mainQueue());
 }
 
 BrowserViewController::~BrowserViewController() {
@@ -337,7 +338,9 @@ void BrowserViewController::restoreTabs() {
             if (urls.size() == kRestoredTabsLimit) break;
         }
     }
-    for (const auto& url : urls) openTab(url);
+    // A saved page of a site VX Player shows comes back in its tab: handing it over at every
+    // start would send it to the player unasked.
+    for (const auto& url : urls) openTab(url, true);
     if (current && *current < tabs_.size()) selectTab(*tabs_[*current]);
 }
 

@@ -51,7 +51,9 @@
           typeof message.body !== 'string') return;
       event.preventDefault();
       // Read here, in this world, from this frame: nothing the page wrote decides them.
-      const frame = { url: String(location.href), origin: String(self.origin), top: window === window.top };
+      const activation = navigator.userActivation;
+      const frame = { url: String(location.href), origin: String(self.origin), top: window === window.top,
+                      active: Boolean(activation && activation.isActive) };
       const answer = (result) => {
         result.id = message.id;
         window.dispatchEvent(new CustomEvent(replyEvent, { detail: JSON.stringify(result) }));

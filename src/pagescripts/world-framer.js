@@ -1,6 +1,6 @@
 // A named world, every frame, document start: wraps the engine's handlers `names` of that world
 // so that every body goes out with the facts of the frame that sent it, as
-// {[bodyKey]: body, [frameKey]: {url, origin, top}}.
+// {[bodyKey]: body, [frameKey]: {url, origin, top, active}}.
 (parameters) => {
   const installed = '__vxWorldFramer';
   if (Object.prototype.hasOwnProperty.call(window, installed)) return;
@@ -18,7 +18,10 @@
     Object.defineProperty(handler, 'postMessage', {
       value: (body) => post.call(handler, {
         [bodyKey]: body,
-        [frameKey]: { url: String(location.href), origin: String(self.origin), top: window === window.top },
+        [frameKey]: {
+          url: String(location.href), origin: String(self.origin), top: window === window.top,
+          active: Boolean(navigator.userActivation && navigator.userActivation.isActive),
+        },
       }),
     });
   }

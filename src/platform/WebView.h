@@ -21,6 +21,8 @@ struct FrameInfo {
     bool isMainFrame = true;
     std::string url;     // the frame's document URL
     std::string origin;  // the frame's security origin, e.g. "vxoffice://app" or "null"
+    // The frame was in a user activation (a click or key press moments before) when it posted.
+    bool userActivation = false;
 };
 
 struct ScriptMessage {
@@ -49,7 +51,9 @@ struct NamedMessageHandler {
 
 struct NavigationAction {
     std::string url;
-    bool isMainFrame = true;
+    // Whether it loads the main frame's document; none when the engine does not say (a
+    // navigation's response does: NavigationResponse::isMainFrameMainResource).
+    std::optional<bool> isMainFrame;
     bool opensNewWindow = false;  // a link or script that targets a new window
 };
 
@@ -112,6 +116,8 @@ public:
     // A load of the main frame failed; the page keeps what it showed.
     virtual void didFailNavigation(const LoadFailure& /*failure*/) {}
     virtual void contentProcessDidTerminate() {}
+    // The page asked to close its window (window.close()); the engine has allowed it.
+    virtual void closeRequested() {}
     // The entries that come first in the context menu of a link to `url`, before the engine's
     // own; none leaves the engine's menu as it is.
     virtual std::vector<PageMenuEntry> linkMenu(const std::string& /*url*/) { return {}; }

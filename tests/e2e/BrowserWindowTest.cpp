@@ -20,6 +20,9 @@
 #include "fakes/RecordingDownloads.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 #include "platform/gtk/GtkWebView.h"
+#include "platform/speech/EspeakSynthesizer.h"
+#include "services/OrbBridge.h"
+#include "services/OrbVoice.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/DownloadCenter.h"
 
@@ -35,6 +38,19 @@ std::string sitePage(const std::string& path) {
         return "<!doctype html><meta charset=utf-8><title>Links</title><body>"
                "<a id=blank target=_blank href=/two>two</a> "
                "<a id=file download href=/notes.txt>notes</a></body>";
+    }
+    if (path == "/speech") {
+        // The page's own start a moment after it loads, posted straight to the handler as a page
+        // that skips the script's check would; the button starts a recognition when clicked.
+        return "<!doctype html><meta charset=utf-8><title>Speech</title><body style=margin:0>"
+               "<button id=talk style=\"position:fixed;left:0;top:0;width:400px;height:300px;"
+               "font:30px sans-serif\">Talk</button><script>"
+               "const r = new webkitSpeechRecognition();"
+               "r.onstart = () => { document.title = 'Listening'; };"
+               "document.getElementById('talk').onclick = () => r.start();"
+               "setTimeout(() => window.webkit.messageHandlers.vxSpeech.postMessage("
+               "{act: 'start', id: 41}).then(() => { document.title = 'Posted'; }), 300);"
+               "</script></body>";
     }
     return "<!doctype html><meta charset=utf-8><title>Site " + path +
            "</title><body style=\"font:40px sans-serif;background:#eef3ff\"><h1>Site page " + path +
@@ -173,6 +189,17 @@ TEST_F(BrowserNavigationWindowTest, ALinkToANewWindowOpensASelectedTab) {
     EXPECT_EQ(browser().current(), browser().tabs()[1].get());
     // The first tab kept its page.
     EXPECT_EQ(browser().tabs()[0]->webView().url(), siteUrl("/links"));
+}
+
+TEST_F(BrowserNavigationWindowTest, APageClosingTheWindowItOpenedClosesItsTab) {
+    controller->openBrowser(siteUrl("/links"), std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links"}); }));
+    evaluate(browser().current()->webView(), "window.open('/two'); true");
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links", "Site /two"}); }));
+    EXPECT_EQ(browser().current(), browser().tabs()[1].get());
+    evaluate(browser().tabs()[1]->webView(), "setTimeout(() => window.close(), 0); true");
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links"}); }));
+    EXPECT_EQ(browser().current(), browser().tabs()[0].get());
 }
 
 TEST_F(BrowserNavigationWindowTest, ADownloadLinkIsHandedToTheDownloadCenter) {
@@ -388,6 +415,76 @@ TEST_F(BrowserHandOverWindowTest, APageThePlayerSentStaysInItsTabOnce) {
     evaluate(browser().current()->webView(), "location.href = '" + filmUrl() + "?next'; true");
     ASSERT_TRUE(waitFor([&] { return !player->commands.empty(); }));
     EXPECT_EQ(browser().current()->webView().url(), filmUrl());
+}
+
+// A microphone that always opens and hears nothing; it counts the listenings asked of it.
+class SilentRecognizer final : public SpeechRecognizer {
+public:
+    explicit SilentRecognizer(MainQueue& queue) : queue_(queue) {}
+    void requestAuthorization(std::function<void(bool)> answer) override { yes(answer); }
+    void requestMicrophone(std::function<void(bool)> answer) override { yes(answer); }
+    void prepare(const std::string&, std::function<void(bool)> answer) override {
+        ++listenings;
+        yes(answer);
+    }
+    void start(std::function<void(std::unique_ptr<SpeechRecognition>)> started,
+               std::function<void(RecognitionUpdate)>) override {
+        queue_.post([started] { started(std::make_unique<Silence>()); });
+    }
+
+    int listenings = 0;
+
+private:
+    struct Silence final : SpeechRecognition {
+        void endAudio() override {}
+    };
+    void yes(const std::function<void(bool)>& answer) {
+        queue_.post([answer] { answer(true); });
+    }
+
+    MainQueue& queue_;
+};
+
+// The browser with the Orb's voice behind its tabs' speech recognition.
+class BrowserSpeechPointerTest : public BrowserWindowTest {
+protected:
+    void SetUp() override {
+        BrowserWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        recognizer = std::make_unique<SilentRecognizer>(platform.mainQueue());
+        orb = std::make_unique<OrbBridge>(*context, *recognizer, synthesizer);
+        context->browser = std::make_shared<BrowserOpener>([this](WebViewController& host) {
+            return BrowserViewController::create(
+                *context, host.weak_from_this(),
+                BrowserViewController::Options{browserKeyCommands(), nullptr, orb.get()});
+        });
+    }
+    void TearDown() override {
+        // The windows, and the browser with them, go before the Orb it uses.
+        BrowserWindowTest::TearDown();
+        orb.reset();
+        recognizer.reset();
+    }
+
+    EspeakSynthesizer synthesizer;
+    std::unique_ptr<SilentRecognizer> recognizer;
+    std::unique_ptr<OrbBridge> orb;
+};
+
+// The user activation is read by the engine's side: a page cannot start listening by itself.
+TEST_F(BrowserSpeechPointerTest, OnlyAStartFromAClickOpensTheMicrophone) {
+    if (!toolInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    controller->openBrowser(siteUrl("/speech"), std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Posted"}); }));
+    pause(0.5);
+    EXPECT_EQ(recognizer->listenings, 0);
+    EXPECT_EQ(orb->voice().mode(), OrbVoice::Mode::idle);
+
+    GtkWidget* pageWidget = dynamic_cast<GtkWebView&>(browser().current()->webView()).widget();
+    ASSERT_TRUE(clickAt(*window, pageWidget, 200, 150, 1));
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Listening"}); }));
+    EXPECT_EQ(recognizer->listenings, 1);
+    EXPECT_EQ(orb->voice().mode(), OrbVoice::Mode::command);
 }
 
 // A right click by the X server's pointer: the case runs alone.

@@ -29,6 +29,12 @@ namespace fs = std::filesystem;
 constexpr double kTimeoutSeconds = 60;
 
 std::string sitePage(const std::string& path) {
+    if (path == "/link-menu") {
+        // A link that fills the page, so that a click anywhere in the tab is on it.
+        return "<!doctype html><meta charset=utf-8><title>Link menu</title><body style=margin:0>"
+               "<a href=/saved style=\"position:fixed;inset:0;display:block;font:40px "
+               "sans-serif;background:#eef3ff\">A link to keep</a></body>";
+    }
     return "<!doctype html><meta charset=utf-8><title>Site " + path +
            "</title><body style=\"font:40px sans-serif;background:#eef3ff\"><h1>Site page " + path +
            "</h1></body>";
@@ -68,15 +74,9 @@ protected:
         ASSERT_EQ(sandbox.runTool(words), 0);
     }
     void screenshot(const std::string& name) {
-        fs::create_directories(outputDir());
+        // The last frames reach the screen first.
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto png = outputDir() / name;
-        ASSERT_EQ(sandbox.runTool({"import", "-window", "root", png.string()}), 0);
-        std::error_code ignored;
-        if (fs::is_directory("/work/wt/shots")) {
-            fs::copy_file(png, fs::path("/work/wt/shots") / name,
-                          fs::copy_options::overwrite_existing, ignored);
-        }
+        ASSERT_TRUE(sandbox.screenshot(name));
     }
 
     LoopbackReports site;
@@ -135,6 +135,53 @@ TEST_F(ProgramBrowserKeyboardFocusTest, LinksKeysAndRestartReachTheBrowsersTabs)
         kTimeoutSeconds))
         << savedTabs().dump();
     screenshot("browser-program-restarted.png");
+}
+
+// A right click on a link in a tab offers "Save Link to Library" second; chosen, it keeps the link
+// in the Library.
+TEST_F(ProgramBrowserKeyboardFocusTest, TheLinkMenuSavesALinkToTheLibrary) {
+    ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?to=" + siteUrl("/link-menu")));
+    ASSERT_TRUE(sandbox.start());
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/link-menu") == 1; }, kTimeoutSeconds));
+    std::vector<unsigned long> windows;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            windows = pageWindowsOf(sandbox.pid());
+            return !windows.empty();
+        },
+        kTimeoutSeconds));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Well below the browser's bar, on the link.
+    ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", "--window", std::to_string(windows.back()),
+                               "240", "320", "click", "3"}),
+              0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    screenshot("browserrest-program-link-menu.png");
+    // The menu opens at the pointer, one entry every 30 pixels: the second entry's middle.
+    ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", "--window", std::to_string(windows.back()),
+                               "300", "372", "click", "1"}),
+              0);
+
+    const auto items = sandbox.storeRoot() / "orb" / "items";
+    Json saved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::error_code error;
+            for (fs::directory_iterator it(items, error), end; !error && it != end;
+                 it.increment(error)) {
+                // The Library holds the program's own first items as well.
+                saved = parseJson(readWholeFile(it->path()).value_or("")).value_or(Json());
+                if (saved.is_object() && saved.value("url", std::string()) == siteUrl("/saved")) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kTimeoutSeconds))
+        << "the link was not saved to the Library";
+    EXPECT_EQ(saved["pageUrl"], siteUrl("/link-menu"));
+    // Saving is all it did: the link was not followed.
+    EXPECT_EQ(getsOf("/saved"), 0u);
 }
 
 }  // namespace

@@ -217,6 +217,18 @@ bool ProgramSandbox::startSessionBus() {
     return bus_ > 0 && !address.empty();
 }
 
+bool ProgramSandbox::screenshot(const std::string& name) {
+    fs::create_directories(outputDir());
+    const auto png = outputDir() / name;
+    if (runTool({"import", "-window", "root", png.string()}) != 0) return false;
+    std::error_code ignored;
+    if (fs::is_directory("/work/wt/shots")) {
+        fs::copy_file(png, fs::path("/work/wt/shots") / name, fs::copy_options::overwrite_existing,
+                      ignored);
+    }
+    return true;
+}
+
 std::optional<int> ProgramSandbox::runTool(const std::vector<std::string>& arguments,
                                            double seconds) {
     const pid_t pid = spawnTool(arguments, environment(), root_ / "output.log");

@@ -81,6 +81,9 @@ public:
     // Runs a desktop tool (xdotool, gdbus, import) from its argument vector, with the sandbox's
     // session bus; its exit status, or none when it could not start or ran past `seconds`.
     std::optional<int> runTool(const std::vector<std::string>& arguments, double seconds = 30);
+    // Takes a picture of the whole display into the run's output folder as `name`, with a copy
+    // beside the other evidence of the work when that folder exists; false when it failed.
+    bool screenshot(const std::string& name);
     // Chooses a menu command by its action, as the desktop's tools do over the session bus;
     // retried until the program has claimed its name there.
     bool activateAction(const std::string& action, double seconds);

@@ -93,6 +93,10 @@ void FakeWebView::commitNavigation() {
     if (configuration_.delegate) configuration_.delegate->didCommitNavigation();
 }
 
+void FakeWebView::closeItself() {
+    if (configuration_.delegate) configuration_.delegate->closeRequested();
+}
+
 void FakeWebView::release() {
     released_ = true;
     configuration_.delegate = nullptr;

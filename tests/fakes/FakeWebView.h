@@ -96,6 +96,8 @@ public:
     void finishNavigation();
     // The same for a navigation that has committed.
     void commitNavigation();
+    // The page calls window.close(), and the engine lets it.
+    void closeItself();
 
     // The owner has let go of the web view; the delegate is no longer called.
     void release();

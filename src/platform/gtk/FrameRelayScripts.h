@@ -7,8 +7,8 @@ namespace vx::frame_relay {
 
 // WebKitGTK does not tell which frame posted a script message, so messages of the page world
 // take a detour through a private script world, where each frame reads its own facts
-// (location.href, self.origin, window === top). Page code can neither write those facts nor
-// reach the private world's handler.
+// (location.href, self.origin, window === top, whether it is in a user activation). Page code can
+// neither write those facts nor reach the private world's handler.
 //
 // The page world gets `window.webkit.messageHandlers[NAME].postMessage(body)` from a shim that
 // hands the body, as JSON text, to the relay in a DOM event; the relay answers through another.
@@ -19,7 +19,8 @@ namespace vx::frame_relay {
 inline constexpr const char* kWorld = "vx-frame-relay";
 inline constexpr const char* kHandler = "vxFrameRelay";
 
-// What a relayed message carries: {"name": NAME, "body": JSON text, "frame": {url, origin, top}}.
+// What a relayed message carries: {"name": NAME, "body": JSON text, "frame": {url, origin, top,
+// active}}.
 inline constexpr const char* kNameKey = "name";
 inline constexpr const char* kBodyKey = "body";
 inline constexpr const char* kFrameKey = "frame";
@@ -57,7 +58,7 @@ std::string relayScript();
 
 // A named world runs only the program's own scripts, so its frames read their facts themselves:
 // this script (that world, every frame, document start) wraps the engine's handlers `names` so
-// that every body goes out as {"__vxBody": body, "__vxFrame": {url, origin, top}}.
+// that every body goes out as {"__vxBody": body, "__vxFrame": {url, origin, top, active}}.
 std::string worldFramerScript(const std::vector<std::string>& names);
 inline constexpr const char* kWorldBodyKey = "__vxBody";
 inline constexpr const char* kWorldFrameKey = "__vxFrame";

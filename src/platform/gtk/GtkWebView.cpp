@@ -100,10 +100,10 @@ struct GtkWebView::Signals {
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         NavigationAction navigation;
         navigation.url = uri ? uri : "";
-        // WebKitGTK 2.50 does not say which frame a navigation targets; a new window is a main
-        // frame of its own, and any other navigation is taken as the main frame's.
-        navigation.isMainFrame = true;
+        // WebKitGTK 2.50 does not say which frame a navigation targets (a link in a frame and
+        // one in the top document look alike); a new window is a main frame of its own.
         navigation.opensNewWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        if (navigation.opensNewWindow) navigation.isMainFrame = true;
         const auto policy = guardGlibCallback("navigation policy", NavigationPolicy::cancel, [&] {
             return delegateOf(self).decidePolicy(navigation);
         });
@@ -152,9 +152,14 @@ struct GtkWebView::Signals {
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         NavigationAction navigation;
         navigation.url = uri ? uri : "";
+        navigation.isMainFrame = true;
         navigation.opensNewWindow = true;
         guardGlibCallback("new window", [&] { delegateOf(self).decidePolicy(navigation); });
         return nullptr;
+    }
+
+    static void close(WebKitWebView*, gpointer self) {
+        guardGlibCallback("page close", [&] { delegateOf(self).closeRequested(); });
     }
 
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -386,6 +391,7 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     connectPageSignals();
     g_signal_connect(view_.get(), "authenticate", G_CALLBACK(Signals::authenticate), this);
     g_signal_connect(view_.get(), "create", G_CALLBACK(Signals::create), this);
+    g_signal_connect(view_.get(), "close", G_CALLBACK(Signals::close), this);
     g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, this);
     GtkDownload::routeDownloads([](WebKitWebView* view) -> WebViewDelegate* {
         void* owner = g_object_get_data(G_OBJECT(view), kOwnerKey);

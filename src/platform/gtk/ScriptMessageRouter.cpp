@@ -26,7 +26,9 @@ std::optional<FrameInfo> frameFrom(const Json& facts) {
     auto origin = stringMember(facts, "origin");
     auto top = facts.find("top");
     if (!url || !origin || top == facts.end() || !top->is_boolean()) return std::nullopt;
-    return FrameInfo{top->get<bool>(), *url, *origin};
+    const auto active = facts.find("active");
+    return FrameInfo{top->get<bool>(), *url, *origin,
+                     active != facts.end() && active->is_boolean() && active->get<bool>()};
 }
 
 void callHandler(const MessageHandler& handler, ScriptMessage message, Reply reply) {

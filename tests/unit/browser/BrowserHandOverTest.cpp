@@ -130,21 +130,33 @@ INSTANTIATE_TEST_SUITE_P(
                      kNetflix, nullptr, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// How the tab got its first page of the player's sites.
+enum class Opening { newTab, currentTab, restored };
+
 struct SkipCase {
     const char* name;
-    bool newTab;
+    Opening opening;
+    std::size_t tabs;
 };
 
 class BrowserSkipHandOverTest : public BrowserHandOverTest,
                                 public ::testing::WithParamInterface<SkipCase> {};
 
-// A page the player itself sent to the browser stays in its tab; the tab's later pages of the
-// player's sites, and other tabs' pages, go to the player as usual.
+// A page the player itself sent to the browser stays in its tab, and so does a saved page the
+// browser reopens at the start; the tab's later pages of the player's sites, and other tabs'
+// pages, go to the player as usual.
 TEST_P(BrowserSkipHandOverTest, OnlyTheFirstPageOfTheOpenedTabStays) {
+    const auto& row = GetParam();
     player_->available = true;
-    openBrowser(kA);
-    controller_->openBrowser(kFilm, std::nullopt, GetParam().newTab, /*skipHandOver=*/true);
-    EXPECT_EQ(browser().tabs().size(), GetParam().newTab ? 2u : 1u);
+    if (row.opening == Opening::restored) {
+        saveTabs(Json::array({kA, kFilm}), 1);
+        openBrowser();
+    } else {
+        openBrowser(kA);
+        controller_->openBrowser(kFilm, std::nullopt, row.opening == Opening::newTab,
+                                 /*skipHandOver=*/true);
+    }
+    EXPECT_EQ(browser().tabs().size(), row.tabs);
     EXPECT_EQ(currentPage().loads().back().url, kFilm);
     EXPECT_EQ(respond(kFilm), ResponsePolicy::allow);
     EXPECT_TRUE(player_->commands.empty());
@@ -155,8 +167,9 @@ TEST_P(BrowserSkipHandOverTest, OnlyTheFirstPageOfTheOpenedTabStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tab, BrowserSkipHandOverTest,
-                         ::testing::Values(SkipCase{"InANewTab", true},
-                                           SkipCase{"InTheCurrentTab", false}),
+                         ::testing::Values(SkipCase{"InANewTab", Opening::newTab, 2},
+                                           SkipCase{"InTheCurrentTab", Opening::currentTab, 1},
+                                           SkipCase{"ARestoredTab", Opening::restored, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserHandOverTest, AFrameDocumentDoesNotUseUpTheSkip) {

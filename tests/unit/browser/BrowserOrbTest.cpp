@@ -270,9 +270,18 @@ TEST_F(BrowserOrbTest, VoiceEventsGoToTheOrbOfTheTabThatListens) {
 
 class BrowserSpeechTest : public BrowserOrbTest {
 protected:
-    std::shared_ptr<ReplyCapture> speech(std::size_t position, Json body, bool mainFrame = true) {
+    // A message of the page at `position`; `activated`: posted right after a click.
+    std::shared_ptr<ReplyCapture> speech(std::size_t position, Json body, bool mainFrame = true,
+                                         bool activated = true) {
         return page(position).deliverMessage(PageSpeech::kHandlerName, std::move(body),
-                                             FrameInfo{mainFrame, kA, kA});
+                                             FrameInfo{mainFrame, kA, kA, activated});
+    }
+    // Moves time on in small steps, as a running main loop would, until the voice is idle.
+    void runUntilIdle() {
+        for (int step = 0; step < 400 && orb_.voice().mode() != OrbVoice::Mode::idle; ++step) {
+            platform_.queue().advance(0.1);
+        }
+        ASSERT_EQ(orb_.voice().mode(), OrbVoice::Mode::idle);
     }
     static bool ended(FakeWebView& tabPage, int id) {
         const auto wanted = PageSpeech::deliveryScript(id, Json{{"state", "end"}});
@@ -321,6 +330,83 @@ TEST_F(BrowserSpeechTest, AStartWithoutALanguageTakesTheOrbsSetting) {
     platform_.queue().drain();
     ASSERT_FALSE(recognizer_.preparedLangs.empty());
     EXPECT_EQ(recognizer_.preparedLangs.back(), "de-DE");
+}
+
+TEST_F(BrowserSpeechTest, AStartWithoutAUserActivationIsAnsweredWithTheEndAndStartsNothing) {
+    openThreeTabs();
+    speech(1, Json{{"act", "start"}, {"id", 1}}, true, false);
+    platform_.queue().drain();
+    EXPECT_TRUE(ended(page(1), 1));
+    EXPECT_TRUE(recognizer_.preparedLangs.empty());
+    EXPECT_EQ(orb_.voice().mode(), OrbVoice::Mode::idle);
+}
+
+// How the first, clicked recognition of tab 0 ended, and who starts again without a click.
+struct RestartCase {
+    const char* name;
+    enum class Ending { finalText, silence, error, pageStop } ending;
+    std::size_t restartingTab;
+    double secondsLater;
+    bool taken;
+};
+
+std::ostream& operator<<(std::ostream& out, const RestartCase& row) {
+    return out << row.name;
+}
+
+class BrowserSpeechRestartTest : public BrowserSpeechTest,
+                                 public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(BrowserSpeechRestartTest, OnlyTheListeningTabRightAfterItsOwnEndMayStartWithoutAClick) {
+    using Ending = RestartCase::Ending;
+    const auto& row = GetParam();
+    openThreeTabs();
+    if (row.ending == Ending::finalText) {
+        recognizer_.script = {{0.5, RecognitionResult{"hello", false}}};
+    }
+    recognizer_.microphoneGranted = row.ending != Ending::error;
+    speech(0, Json{{"act", "start"}, {"id", 1}});
+    platform_.queue().drain();
+    if (row.ending == Ending::pageStop) speech(0, Json{{"act", "stop"}, {"id", 1}});
+    runUntilIdle();
+    recognizer_.microphoneGranted = true;
+    recognizer_.script.clear();
+    platform_.queue().advance(row.secondsLater);
+
+    speech(row.restartingTab, Json{{"act", "start"}, {"id", 2}}, true, false);
+    platform_.queue().drain();
+    EXPECT_EQ(orb_.voice().mode() == OrbVoice::Mode::command, row.taken);
+    EXPECT_EQ(ended(page(row.restartingTab), 2), !row.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, BrowserSpeechRestartTest,
+    ::testing::Values(RestartCase{"AfterItsFinalText", RestartCase::Ending::finalText, 0, 0, true},
+                      RestartCase{"AfterItsSilentEnd", RestartCase::Ending::silence, 0, 0, true},
+                      RestartCase{"AFewSecondsLater", RestartCase::Ending::silence, 0, 3, true},
+                      RestartCase{"OnceTheMomentHasPassed", RestartCase::Ending::finalText, 0,
+                                  PageSpeech::kRestartSeconds + 0.5, false},
+                      RestartCase{"FromAnotherTab", RestartCase::Ending::finalText, 2, 0, false},
+                      RestartCase{"AfterAnError", RestartCase::Ending::error, 0, 0, false},
+                      RestartCase{"AfterThePageStoppedIt", RestartCase::Ending::pageStop, 0, 0,
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserSpeechTest, ARestartWithoutAClickIsTakenOnce) {
+    openThreeTabs();
+    speech(0, Json{{"act", "start"}, {"id", 1}});
+    platform_.queue().drain();
+    runUntilIdle();
+    speech(0, Json{{"act", "start"}, {"id", 2}}, true, false);
+    platform_.queue().drain();
+    ASSERT_EQ(orb_.voice().mode(), OrbVoice::Mode::command);
+    const auto listenings = recognizer_.preparedLangs.size();
+
+    speech(0, Json{{"act", "start"}, {"id", 3}}, true, false);
+    platform_.queue().drain();
+    EXPECT_TRUE(ended(page(0), 3));
+    EXPECT_EQ(recognizer_.preparedLangs.size(), listenings);
+    EXPECT_FALSE(ended(page(0), 2));
 }
 
 // --- Library capture ------------------------------------------------------------------------

@@ -274,6 +274,60 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"AnEarlierTabKeepsTheSelection", 2, 0, {kB, kC, kD}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SelfCloseCase {
+    const char* name;
+    std::vector<std::string> saved;
+    std::size_t current;
+    std::size_t closing;
+    int asks;
+    std::vector<std::string> left;
+    std::size_t currentAfter;
+};
+
+std::ostream& operator<<(std::ostream& out, const SelfCloseCase& row) {
+    return out << row.name;
+}
+
+class BrowserSelfCloseTest : public BrowserFixture,
+                             public ::testing::WithParamInterface<SelfCloseCase> {};
+
+// window.close() of a page closes its tab by the same rules as its close button.
+TEST_P(BrowserSelfCloseTest, APageThatClosesItselfClosesItsTab) {
+    const auto& row = GetParam();
+    saveTabs(Json(row.saved), row.current);
+    openBrowser();
+    auto& closingPage = page(row.closing);
+    for (int ask = 0; ask < row.asks; ++ask) closingPage.closeItself();
+    // Not inside the engine's own signal: the page is still there while it runs.
+    EXPECT_EQ(browser().tabs().size(), row.saved.size());
+    EXPECT_FALSE(closingPage.released());
+
+    platform_.queue().drain();
+    EXPECT_EQ(tabUrls(), row.left);
+    EXPECT_EQ(currentPosition(), row.currentAfter);
+    EXPECT_EQ(view().chips().size(), row.left.size());
+    EXPECT_TRUE(closingPage.released());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, BrowserSelfCloseTest,
+    ::testing::Values(
+        SelfCloseCase{"TheCurrentTabSelectsTheOneAfter", {kA, kB, kC}, 1, 1, 1, {kA, kC}, 1},
+        SelfCloseCase{"AnotherTabKeepsTheSelection", {kA, kB, kC}, 1, 2, 1, {kA, kB}, 1},
+        SelfCloseCase{"AskingTwiceClosesOneTab", {kA, kB, kC}, 0, 0, 2, {kB, kC}, 0},
+        SelfCloseCase{"TheLastTabLeavesANewTabPage", {kA}, 0, 0, 1, {"about:blank"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserTabsTest, APageClosingItselfAfterTheBrowserWentDoesNothing) {
+    saveTabs(Json::array({kA}), 0);
+    openBrowser();
+    auto& closingPage = page(0);
+    closingPage.closeItself();
+    controller_->setBrowser(nullptr);
+    platform_.queue().drain();
+    EXPECT_TRUE(closingPage.released());
+}
+
 TEST_F(BrowserTabsTest, ClosingTheLastTabOpensANewTabPage) {
     saveTabs(Json::array({kA}), 0);
     openBrowser();
