@@ -1,19 +1,32 @@
 #include "content/Base64StreamDecoder.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "core/Base64.h"
 
 namespace vx {
 
 std::optional<std::string> Base64StreamDecoder::decode(std::string_view piece, bool lastPiece) {
-    std::remove_copy(piece.begin(), piece.end(), std::back_inserter(carry_), '\\');
-    const std::size_t amount = lastPiece ? carry_.size() : carry_.size() / 4 * 4;
-    if (amount == 0) return std::string();
+    // A piece without backslashes after whole groups, the usual one, is decoded where it lies;
+    // otherwise it joins the unfinished group before it, in one copy.
+    std::string_view text = piece;
+    if (piece.find('\\') != std::string_view::npos) {
+        carry_.reserve(carry_.size() + piece.size());
+        for (std::size_t begin = 0; begin < piece.size();) {
+            const std::size_t end = std::min(piece.find('\\', begin), piece.size());
+            carry_.append(piece.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        text = carry_;
+    } else if (!carry_.empty()) {
+        carry_.append(piece);
+        text = carry_;
+    }
+    const std::size_t amount = lastPiece ? text.size() : text.size() / 4 * 4;
     std::optional<std::string> bytes =
-        base64::decodeLenient(std::string_view(carry_).substr(0, amount));
-    carry_.erase(0, amount);
+        amount == 0 ? std::string() : base64::decodeLenient(text.substr(0, amount));
+    // Built before it replaces the carry it may be a view of.
+    carry_ = std::string(text.substr(amount));
     return bytes;
 }
 
