@@ -33,7 +33,7 @@ std::optional<std::string> decodeClean(std::string_view text) {
     if (padding > 0 && (lastGroup == 0 || lastGroup + padding != 4)) return std::nullopt;
 
     // Whole groups of four become three bytes each, written into a buffer sized once.
-    std::string bytes(dataLength / 4 * 3 + (lastGroup == 0 ? 0 : lastGroup - 1), '\0');
+    std::string bytes(decodedLength(dataLength), '\0');
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     auto* out = reinterpret_cast<unsigned char*>(bytes.data());
     const std::size_t wholeEnd = dataLength - lastGroup;
@@ -104,11 +104,32 @@ std::optional<std::string> decodeLenient(std::string_view text) {
     // clean decode fails on any character it would have skipped.
     if (std::optional<std::string> bytes = decodeClean(text)) return bytes;
     std::string kept;
-    kept.reserve(text.size());
-    for (char c : text) {
-        if (c == '=' || sextetOf(c) != kNotInAlphabet) kept += c;
-    }
+    appendDecodable(kept, text);
     return decodeClean(kept);
+}
+
+void appendDecodable(std::string& to, std::string_view text) {
+    const std::size_t start = to.size();
+    to.resize(start + text.size());
+    char* out = to.data() + start;
+    for (const char c : text) {
+        *out = c;
+        out += static_cast<std::ptrdiff_t>(c == '=' || sextetOf(c) != kNotInAlphabet);
+    }
+    to.resize(static_cast<std::size_t>(out - to.data()));
+}
+
+std::size_t alphabetLength(std::string_view text) {
+    // Ranges rather than the table, so the count runs many characters at a time.
+    std::size_t count = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const auto letter = static_cast<unsigned char>((byte | 0x20) - 'a');
+        const auto digit = static_cast<unsigned char>(byte - '0');
+        count +=
+            static_cast<std::size_t>((letter < 26) | (digit < 10) | (byte == '+') | (byte == '/'));
+    }
+    return count;
 }
 
 }  // namespace vx::base64

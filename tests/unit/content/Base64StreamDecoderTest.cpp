@@ -24,8 +24,8 @@ std::optional<std::string> decodeInThree(std::string_view text, std::size_t firs
 }
 
 // Every way of cutting a value in three pieces decodes to the same bytes, whether a piece holds
-// escaped slashes or not, so an unfinished group carried from one piece to the next is never
-// lost, doubled or decoded early.
+// escaped slashes or line breaks or not, so an unfinished group carried from one piece to the next
+// is never lost, doubled or decoded early.
 TEST(Base64StreamDecoderTest, EveryCutDecodesWhole) {
     std::string bytes;
     for (int i = 0; i < 16; ++i) bytes += static_cast<char>(0xfc + i * 7);
@@ -41,7 +41,10 @@ TEST(Base64StreamDecoderTest, EveryCutDecodesWhole) {
     const std::string escaped = escape(plain);
     // Escapes only in the first half, so later pieces take the path without backslashes.
     const std::string halfEscaped = escape(plain.substr(0, half)) + plain.substr(half);
-    for (const std::string& text : {plain, escaped, halfEscaped}) {
+    std::string broken;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        broken += (i % 5 == 4 ? "\r\n" : "") + plain.substr(i, 1);
+    for (const std::string& text : {plain, escaped, halfEscaped, broken}) {
         SCOPED_TRACE(text);
         for (std::size_t first = 0; first <= text.size(); ++first) {
             for (std::size_t second = first; second <= text.size(); ++second) {
