@@ -204,10 +204,11 @@ int main() {
     context.mediaServer = server;
     BareServer bare(big);
 
-    // A libsoup client: the media server against the bare handler, twice each, alternating.
+    // A libsoup client: the media server against the bare handler, alternating; a read takes a
+    // fraction of a second, so five rounds each let the best of each escape a busy moment.
     std::vector<double> served;
     std::vector<double> baseline;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 5; ++round) {
         if (auto rate = clientRead(platform, bare.url())) baseline.push_back(*rate);
         if (auto rate = clientRead(platform, server->base() + "__vx/video/big")) {
             served.push_back(*rate);

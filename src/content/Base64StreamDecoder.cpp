@@ -1,19 +1,23 @@
 #include "content/Base64StreamDecoder.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "core/Base64.h"
 
 namespace vx {
 
 std::optional<std::string> Base64StreamDecoder::decode(std::string_view piece, bool lastPiece) {
-    std::remove_copy(piece.begin(), piece.end(), std::back_inserter(carry_), '\\');
-    const std::size_t amount = lastPiece ? carry_.size() : carry_.size() / 4 * 4;
-    if (amount == 0) return std::string();
+    // A piece of alphabet characters alone after whole groups, the usual one, is decoded where
+    // it lies; otherwise what decoding keeps of it joins the unfinished group before it, so groups
+    // are counted in kept characters wherever the pieces were cut.
+    std::string_view text = piece;
+    if (!carry_.empty() || base64::alphabetLength(piece) != piece.size()) {
+        base64::appendDecodable(carry_, piece);
+        text = carry_;
+    }
+    const std::size_t amount = lastPiece ? text.size() : text.size() / 4 * 4;
     std::optional<std::string> bytes =
-        base64::decodeLenient(std::string_view(carry_).substr(0, amount));
-    carry_.erase(0, amount);
+        amount == 0 ? std::string() : base64::decodeLenient(text.substr(0, amount));
+    // Built before it replaces the carry it may be a view of.
+    carry_ = std::string(text.substr(amount));
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "content/MimeTypes.h"
 #include "content/OfficeApp.h"
 #include "content/ReadOnlyFile.h"
+#include "core/Base64.h"
 #include "core/Files.h"
 #include "core/ThreadCheck.h"
 #include "core/Url.h"
@@ -99,6 +101,23 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<char[]>> free_;
 };
+
+// Calls `use` with each piece of the value that begins at `offset`, read into `buffer`, up to the
+// quote that ends it (base64 text holds none) or the end of the file; `last` is true for the last
+// piece, which may be empty. Stops when `use` returns false; returns whether it went to the end.
+template <typename Use>
+bool forEachValuePiece(const ReadOnlyFile& file, std::int64_t offset, std::span<char> buffer,
+                       Use use) {
+    for (bool last = false; !last;) {
+        const std::size_t got = file.readAt(offset, buffer);
+        offset += static_cast<std::int64_t>(got);
+        const std::string_view chunk(buffer.data(), got);
+        const std::size_t quote = chunk.find('"');
+        last = quote != std::string_view::npos || chunk.empty();
+        if (!use(chunk.substr(0, quote), last)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -327,35 +346,38 @@ void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<
         onMainIfActive(task, &LocalScheme::notFound);
         return;
     }
-    const bool answered = onMainIfActive(task, [](SchemeTask& t) {
-        t.respond(200,
-                  {{"Content-Type", "application/octet-stream"}, {"Cache-Control", "no-store"}});
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlobPieceBytes);
+    const std::span<char> room(buffer.get(), kBlobPieceBytes);
+    const auto start = static_cast<std::int64_t>(marker + kBlobMarker.size());
+    // Counted first, so the answer has a length: a reader makes slower work of a body that comes
+    // without one. A value that turns out not to decode is cut short of it.
+    std::size_t alphabet = 0;
+    forEachValuePiece(opened.value(), start, room, [&](std::string_view piece, bool) {
+        alphabet += base64::alphabetLength(piece);
+        return true;
+    });
+    const bool answered = onMainIfActive(task, [&](SchemeTask& t) {
+        t.respond(200, {{"Content-Type", "application/octet-stream"},
+                        {"Content-Length", std::to_string(base64::decodedLength(alphabet))},
+                        {"Cache-Control", "no-store"}});
     });
     if (!answered) return;
 
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlobPieceBytes);
-    auto offset = static_cast<std::int64_t>(marker + kBlobMarker.size());
     Base64StreamDecoder decoder;
-    for (bool lastPiece = false; !lastPiece;) {
-        const std::size_t got = opened.value().readAt(offset, {buffer.get(), kBlobPieceBytes});
-        offset += static_cast<std::int64_t>(got);
-        const std::string_view chunk(buffer.get(), got);
-        // The value ends at the first quote (base64 text holds none), or at the end of the file.
-        const std::size_t quote = chunk.find('"');
-        lastPiece = quote != std::string_view::npos || chunk.empty();
-        const std::optional<std::string> decoded =
-            decoder.decode(chunk.substr(0, quote), lastPiece);
-        if (!decoded) {
-            onMainIfActive(task,
-                           [](SchemeTask& t) { t.fail(SchemeError::cannotDecodeContentData); });
-            return;
-        }
-        if (decoded->empty()) continue;
-        task->waitForRoom(decoded->size());
-        auto piece = std::make_shared<const std::string>(std::move(*decoded));
-        if (!onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(*piece, piece); })) return;
-    }
-    onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
+    const bool whole =
+        forEachValuePiece(opened.value(), start, room, [&](std::string_view text, bool lastPiece) {
+            std::optional<std::string> decoded = decoder.decode(text, lastPiece);
+            if (!decoded) {
+                onMainIfActive(task,
+                               [](SchemeTask& t) { t.fail(SchemeError::cannotDecodeContentData); });
+                return false;
+            }
+            if (decoded->empty()) return true;
+            task->waitForRoom(decoded->size());
+            auto piece = std::make_shared<const std::string>(std::move(*decoded));
+            return onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(*piece, piece); });
+        });
+    if (whole) onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
 }
 
 bool LocalScheme::onMainIfActive(const std::shared_ptr<SchemeTask>& task,

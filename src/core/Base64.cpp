@@ -32,18 +32,36 @@ std::optional<std::string> decodeClean(std::string_view text) {
     if (lastGroup == 1) return std::nullopt;
     if (padding > 0 && (lastGroup == 0 || lastGroup + padding != 4)) return std::nullopt;
 
-    std::string bytes;
-    bytes.reserve(dataLength / 4 * 3 + 2);
-    std::uint32_t bits = 0;
-    int bitCount = 0;
-    for (std::size_t i = 0; i < dataLength; ++i) {
-        const std::int8_t sextet = sextetOf(text[i]);
-        if (sextet == kNotInAlphabet) return std::nullopt;  // also "=" before the end
-        bits = (bits << 6) | static_cast<std::uint32_t>(sextet);
-        bitCount += 6;
-        if (bitCount >= 8) {
-            bitCount -= 8;
-            bytes += static_cast<char>((bits >> bitCount) & 0xFF);
+    // Whole groups of four become three bytes each, written into a buffer sized once.
+    std::string bytes(decodedLength(dataLength), '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    auto* out = reinterpret_cast<unsigned char*>(bytes.data());
+    const std::size_t wholeEnd = dataLength - lastGroup;
+    for (std::size_t i = 0; i < wholeEnd; i += 4, out += 3) {
+        const std::int32_t a = kSextets[in[i]];
+        const std::int32_t b = kSextets[in[i + 1]];
+        const std::int32_t c = kSextets[in[i + 2]];
+        const std::int32_t d = kSextets[in[i + 3]];
+        // Every entry outside the alphabet is negative, "=" before the end too.
+        if ((a | b | c | d) < 0) return std::nullopt;
+        const auto group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        out[0] = static_cast<unsigned char>(group >> 16);
+        out[1] = static_cast<unsigned char>(group >> 8);
+        out[2] = static_cast<unsigned char>(group);
+    }
+    if (lastGroup > 0) {
+        std::uint32_t group = 0;
+        for (std::size_t i = wholeEnd; i < dataLength; ++i) {
+            const std::int8_t sextet = kSextets[in[i]];
+            if (sextet == kNotInAlphabet) return std::nullopt;
+            group = group << 6 | static_cast<std::uint32_t>(sextet);
+        }
+        // Two characters hold one byte (and four spare bits), three hold two (and two).
+        if (lastGroup == 2) {
+            out[0] = static_cast<unsigned char>(group >> 4);
+        } else {
+            out[0] = static_cast<unsigned char>(group >> 10);
+            out[1] = static_cast<unsigned char>(group >> 2);
         }
     }
     return bytes;
@@ -82,12 +100,36 @@ std::optional<std::string> decodeStrict(std::string_view text) {
 }
 
 std::optional<std::string> decodeLenient(std::string_view text) {
+    // Text with nothing to skip, the usual case, decodes as it is without a filtered copy: the
+    // clean decode fails on any character it would have skipped.
+    if (std::optional<std::string> bytes = decodeClean(text)) return bytes;
     std::string kept;
-    kept.reserve(text.size());
-    for (char c : text) {
-        if (c == '=' || sextetOf(c) != kNotInAlphabet) kept += c;
-    }
+    appendDecodable(kept, text);
     return decodeClean(kept);
+}
+
+void appendDecodable(std::string& to, std::string_view text) {
+    const std::size_t start = to.size();
+    to.resize(start + text.size());
+    char* out = to.data() + start;
+    for (const char c : text) {
+        *out = c;
+        out += static_cast<std::ptrdiff_t>(c == '=' || sextetOf(c) != kNotInAlphabet);
+    }
+    to.resize(static_cast<std::size_t>(out - to.data()));
+}
+
+std::size_t alphabetLength(std::string_view text) {
+    // Ranges rather than the table, so the count runs many characters at a time.
+    std::size_t count = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const auto letter = static_cast<unsigned char>((byte | 0x20) - 'a');
+        const auto digit = static_cast<unsigned char>(byte - '0');
+        count +=
+            static_cast<std::size_t>((letter < 26) | (digit < 10) | (byte == '+') | (byte == '/'));
+    }
+    return count;
 }
 
 }  // namespace vx::base64

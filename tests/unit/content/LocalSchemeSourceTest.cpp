@@ -45,9 +45,11 @@ protected:
     std::shared_ptr<FakeSchemeTask> requestBlob() {
         return request("vxoffice://app/__vx/src?app=sheets&key=k1");
     }
-    static void expectStreamHeaders(const FakeSchemeTask& task) {
+    // `length` is what the value's alphabet characters promise, escapes and padding aside.
+    static void expectStreamHeaders(const FakeSchemeTask& task, std::size_t length) {
         EXPECT_EQ(task.status, 200);
         EXPECT_EQ(task.responseHeaders, (HeaderFields{{"Content-Type", "application/octet-stream"},
+                                                      {"Content-Length", std::to_string(length)},
                                                       {"Cache-Control", "no-store"}}));
     }
 };
@@ -59,6 +61,8 @@ TEST_F(LocalSchemeSourceTest, SmallBlobs) {
         int status;
         std::string body;
         bool fails = false;
+        // The length promised when the value does not decode; else the body's.
+        std::size_t promised = 0;
     };
     const std::string key = R"(a "quoted" \ key)";
     const std::string slashy =
@@ -76,7 +80,7 @@ TEST_F(LocalSchemeSourceTest, SmallBlobs) {
         {"padding", blobText("k1", "QUI="), 200, "AB"},
         {"empty value", blobText("k1", ""), 200, ""},
         {"value cut short", "{\"k\":\"k1\",\"b64\":\"QUJD", 200, "ABC"},
-        {"undecodable", blobText("k1", "QUJDR"), 200, "", true},
+        {"undecodable", blobText("k1", "QUJDR"), 200, "", true, 3},
         {"no marker", "{\"k\":\"k1\",\"b64\": \"QUJD\"}", 404, ""},
         {"no marker in an empty file", "", 404, ""},
     };
@@ -87,7 +91,7 @@ TEST_F(LocalSchemeSourceTest, SmallBlobs) {
         EXPECT_EQ(task->body(), c.body) << c.name;
         EXPECT_EQ(task->failure.has_value(), c.fails) << c.name;
         EXPECT_EQ(task->finished, !c.fails) << c.name;
-        if (c.status == 200) expectStreamHeaders(*task);
+        if (c.status == 200) expectStreamHeaders(*task, c.fails ? c.promised : c.body.size());
     }
 }
 
@@ -114,7 +118,7 @@ TEST_F(LocalSchemeSourceTest, ValueAcrossPieceBoundariesDecodesWhole) {
     setBlob(blobText("k1", b64));
 
     const auto task = requestBlob();
-    expectStreamHeaders(*task);
+    expectStreamHeaders(*task, bytes.size());
     ASSERT_TRUE(task->finished);
     EXPECT_EQ(task->pieces.size(), 2u);
     EXPECT_TRUE(task->body() == bytes);
@@ -127,7 +131,8 @@ TEST_F(LocalSchemeSourceTest, UndecodableTailFailsAfterWhatWasSent) {
     const std::string b64 = base64::encode(randomBytes(3 * kMiB + 3));
     setBlob(blobText("k1", b64 + "Q"));
     const auto task = requestBlob();
-    expectStreamHeaders(*task);
+    // A last group of one character holds no byte, so the promise is the bytes before it.
+    expectStreamHeaders(*task, 3 * kMiB + 3);
     EXPECT_EQ(task->pieces.size(), 1u);
     EXPECT_EQ(task->failure, SchemeError::cannotDecodeContentData);
     EXPECT_FALSE(task->finished);

@@ -86,5 +86,26 @@ TEST(Base64Test, LenientDecodingOfSlicesGivesTheWholeBytes) {
     }
 }
 
+// The count runs on character ranges, the decoder on its table: they must agree on every byte.
+TEST(Base64Test, AlphabetLengthCountsWhatDecodingKeeps) {
+    std::string all;
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    std::string kept;
+    base64::appendDecodable(kept, all);
+    EXPECT_EQ(kept, "+/0123456789=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(base64::alphabetLength(all), 64u);
+    for (char c : all) {
+        EXPECT_EQ(base64::alphabetLength(std::string(1, c)),
+                  kept.find(c) != std::string::npos && c != '=')
+            << static_cast<int>(static_cast<unsigned char>(c));
+    }
+    // Three bytes for four characters; a last group of two or three holds one or two, of one none.
+    const std::pair<std::size_t, std::size_t> lengths[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2},
+                                                           {4, 3}, {5, 3}, {7, 5}, {8, 6}};
+    for (const auto& [characters, bytes] : lengths) {
+        EXPECT_EQ(base64::decodedLength(characters), bytes) << characters;
+    }
+}
+
 }  // namespace
 }  // namespace vx
