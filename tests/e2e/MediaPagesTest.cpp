@@ -41,6 +41,8 @@ struct RawAnswer {
     int status = 0;
     std::string head;
     std::string body;
+    // Whether the server ended the connection (rather than the read giving up).
+    bool closed = false;
 };
 
 // One request over a plain socket, as any program on this machine could send it.
@@ -59,9 +61,11 @@ RawAnswer rawRequest(int port, const std::string& request) {
         ::send(socket, request.data(), request.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(request.size())) {
         char buffer[65536];
-        for (ssize_t got; (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+        ssize_t got = 0;
+        while ((got = ::recv(socket, buffer, sizeof buffer, 0)) > 0) {
             received.append(buffer, static_cast<std::size_t>(got));
         }
+        answer.closed = got == 0;
     }
     ::close(socket);
     const auto headEnd = received.find("\r\n\r\n");
@@ -318,6 +322,24 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
     EXPECT_EQ(plain.status, 200);
     EXPECT_TRUE(plain.body == fileBytes) << plain.body.size() << " bytes";
     EXPECT_EQ(plain.head.find("Access-Control-Allow-Origin"), std::string::npos);
+    // A document source that stops decoding after its first piece: the answer, already under
+    // way with its length, ends early with the connection instead of leaving the reader waiting.
+    const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
+    fs::create_directories(blobs);
+    const std::string goodPart = base64::encode(std::string(6 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(writeFileAtomically(blobs / "broken.json",
+                                    R"({"k":"broken","b64":")" + goodPart + R"(=QUJD"})")
+                    .ok());
+    auto pending =
+        std::async(std::launch::async, rawRequest, port,
+                   "GET /" + prefix + "/__vx/src?app=sheets&key=broken HTTP/1.1\r\nHost: " + host +
+                       "\r\n\r\n");
+    waitFor([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const RawAnswer broken = pending.get();
+    EXPECT_EQ(broken.status, 200) << broken.head;
+    EXPECT_TRUE(broken.closed);
+    EXPECT_LT(broken.body.size(), goodPart.size() / 4 * 3);
+
     const RawAnswer head = request("HEAD", video, host, "");
     EXPECT_EQ(head.status, 200);
     EXPECT_TRUE(head.body.empty());

@@ -210,8 +210,15 @@ void SoupSchemeTask::fail(SchemeError error) {
                                            : SOUP_STATUS_INTERNAL_SERVER_ERROR,
                                        nullptr);
     }
-    // A body cut short: the reader sees less than the length it was promised.
     soup_message_body_complete(soup_server_message_get_response_body(message_.get()));
+    if (phase == Phase::responded) {
+        // A body cut short must read as an error. Completed as it stands, a body without a length
+        // would look whole, and one with a length would leave the reader waiting for the rest
+        // on a connection kept open; ending our side of it ends the answer early either way.
+        if (GSocket* socket = soup_server_message_get_socket(message_.get())) {
+            g_socket_shutdown(socket, FALSE, TRUE, nullptr);
+        }
+    }
     resume();
 }
 
