@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,14 @@
 #include "platform/gtk/GtkPanelView.h"
 #include "webhost/WebViewController.h"
 #include "webhost/WindowScene.h"
+#include "workspace/FileDrop.h"
 #include "workspace/PanelRouter.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 15;
+constexpr int kRuns = 11;
+constexpr double kSettleSeconds = 3;
 constexpr double kGiveUpSeconds = 60;
 constexpr const char* kPage =
     "<!doctype html><title>Site</title><body><h1>A site</h1><p>On the loopback.</p></body>";
@@ -37,6 +40,9 @@ constexpr std::size_t kDropRepeats = 20 * 1024 * 1024 / 3 + 1;
 
 // The site's pages: "/big" the bytes a drop hands over, "/got" the page's word that a file of
 // them arrived (it sets the flag in `data`), anything else the site page.
+// When the server last saw a request for the site page.
+Clock::time_point pageAsked;
+
 void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     static const std::string big = [] {
         std::string bytes;
@@ -55,6 +61,7 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
             *static_cast<bool*>(data) = true;
         }
     } else {
+        pageAsked = Clock::now();
         soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kPage,
                                          std::char_traits<char>::length(kPage));
     }
@@ -71,6 +78,17 @@ bool spinUntil(const bool& done) {
     return spinUntil([&done] { return done; });
 }
 
+// After each load the engine starts a web process for the next one; a load that comes before
+// that process is up waits for it (seconds on a busy machine), so which side met a ready process
+// decided the ratio. Each timed load waits until the engine has settled.
+void settle() {
+    bool settled = false;
+    g_timeout_add_once(
+        static_cast<guint>(kSettleSeconds * 1000),
+        [](gpointer flag) { *static_cast<bool*>(flag) = true; }, &settled);
+    spinUntil(settled);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -78,30 +96,56 @@ double median(std::vector<double> values) {
 
 // Notes when the site page it is the delegate of has finished loading.
 struct LoadWatch final : vx::WebViewDelegate {
+    void didCommitNavigation() override { committed = Clock::now(); }
     void didFinishNavigation() override { finished = true; }
     bool finished = false;
+    Clock::time_point committed;
 };
 
-void bareFinished(WebKitWebView*, WebKitLoadEvent event, gpointer done) {
-    if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+// One load's times, from its start: the server saw the request, the page committed, finished.
+struct Phases {
+    double asked = 0, committed = 0, finished = 0;
+};
+
+double msSince(Clock::time_point start, Clock::time_point at) {
+    return std::chrono::duration<double, std::milli>(at - start).count();
 }
 
-// One bare engine view in a window of its own loading `url`; seconds to its finished load.
-double bareLoad(const std::string& url) {
+void printPhases(const char* what, int run, const Phases& phases) {
+    std::printf("  %s %2d: asked %6.1f  committed %6.1f  finished %6.1f ms\n", what, run,
+                phases.asked, phases.committed, phases.finished);
+}
+
+struct BareWatch {
+    bool done = false;
+    Clock::time_point committed;
+};
+
+void bareChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* watch = static_cast<BareWatch*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED) watch->committed = Clock::now();
+    if (event == WEBKIT_LOAD_FINISHED) watch->done = true;
+}
+
+// One bare engine view in a window of its own loading `url`; the times of its load. Like the
+// panel's, the window is shown and settled first, and the view is made when the load starts.
+Phases bareLoad(const std::string& url) {
     GtkWidget* window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+    gtk_window_present(GTK_WINDOW(window));
+    settle();
+    BareWatch watch;
+    const auto start = Clock::now();
     GtkWidget* view = webkit_web_view_new();
     gtk_window_set_child(GTK_WINDOW(window), view);
-    gtk_window_present(GTK_WINDOW(window));
-    bool done = false;
-    g_signal_connect(view, "load-changed", G_CALLBACK(bareFinished), &done);
-    const auto start = Clock::now();
+    g_signal_connect(view, "load-changed", G_CALLBACK(bareChanged), &watch);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
-    spinUntil(done);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    g_signal_handlers_disconnect_by_data(view, &done);
+    spinUntil(watch.done);
+    const Phases phases{msSince(start, pageAsked), msSince(start, watch.committed),
+                        msSince(start, Clock::now())};
+    g_signal_handlers_disconnect_by_data(view, &watch);
     gtk_window_destroy(GTK_WINDOW(window));
-    return seconds;
+    return phases;
 }
 
 // A window of its own with a controller in it.
@@ -158,9 +202,14 @@ int main() {
                                                     std::make_shared<vx::NoPlayerLink>(), parts);
     bench.context.panels = router;
 
+    // The network process starts with the first load; neither side pays for it.
+    bareLoad(origin + "/new");
+
     std::vector<double> bare, panel;
     for (int run = 0; run < kRuns; ++run) {
-        bare.push_back(bareLoad(origin + "/new"));
+        const Phases bareRun = bareLoad(origin + "/new");
+        printPhases("bare ", run, bareRun);
+        bare.push_back(bareRun.finished / 1000);
 
         // A window of its own each time, so that the request makes its panel and page anew.
         ControllerWindow shownIn(bench);
@@ -168,6 +217,7 @@ int main() {
         bool shown = false;
         g_idle_add_once([](gpointer flag) { *static_cast<bool*>(flag) = true; }, &shown);
         spinUntil(shown);
+        settle();
         watch.finished = false;
         const auto start = Clock::now();
         router->handlePanel(*controller, vx::Json{{"kind", "ai"}});
@@ -175,7 +225,10 @@ int main() {
             std::fprintf(stderr, "the panel's site never finished loading\n");
             return 1;
         }
-        panel.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        const Phases panelRun{msSince(start, pageAsked), msSince(start, watch.committed),
+                              msSince(start, Clock::now())};
+        printPhases("panel", run, panelRun);
+        panel.push_back(panelRun.finished / 1000);
         router->controllerClosed(*controller);
         shownIn.window.close();
     }
@@ -221,22 +274,39 @@ int main() {
         return 1;
     }
 
-    // One export first, to say why a hand-over cannot work here.
+    // One hand-over step by step first: it says why a hand-over cannot work here, and where its
+    // time goes.
     bool exported = false;
+    std::optional<vx::Json> files;
+    auto step = Clock::now();
     suitePage()->callAsync(vx::FloatingPanel::kFilesExportCall, vx::Json{{"keys", {"big"}}},
-                           [&exported](vx::ScriptResult result) {
+                           [&](vx::ScriptResult result) {
                                if (!result.ok()) {
                                    std::fprintf(stderr, "the suite page's export failed: %s\n",
                                                 result.error().c_str());
                                } else if (!result.value() || !result.value()->is_array()) {
                                    std::fprintf(stderr, "the suite page's export is no list\n");
+                               } else {
+                                   files = std::move(result).value();
                                }
                                exported = true;
                            });
-    if (!spinUntil(exported)) {
+    if (!spinUntil(exported) || !files) {
         std::fprintf(stderr, "the suite page never answered\n");
         return 1;
     }
+    std::printf("  drop steps: export %.1f ms", msSince(step, Clock::now()));
+    step = Clock::now();
+    const std::string put = vx::FileDrop::putFilesScript(*files, 100, 100);
+    std::printf(", call text %.1f ms", msSince(step, Clock::now()));
+    got = false;
+    step = Clock::now();
+    sitePage.evaluate(put, vx::FileDrop::kWorld);
+    if (!spinUntil(got)) {
+        std::fprintf(stderr, "the dropped file never reached the site page\n");
+        return 1;
+    }
+    std::printf(", site page %.1f ms\n", msSince(step, Clock::now()));
 
     std::vector<double> fetched, handed;
     for (int run = 0; run < kDropRuns; ++run) {
@@ -259,6 +329,8 @@ int main() {
             return 1;
         }
         handed.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        std::printf("  drop  %2d: fetch %6.1f  hand-over %6.1f ms\n", run, fetched.back() * 1000,
+                    handed.back() * 1000);
     }
     const double fetchedMedian = median(fetched);
     const double handedMedian = median(handed);

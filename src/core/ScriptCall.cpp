@@ -1,6 +1,8 @@
 #include "core/ScriptCall.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace vx {
 
@@ -24,19 +26,73 @@ bool writable(const Json& value) {
     }
 }
 
+// Printable ASCII other than the characters JSON escapes: written as it is ("/" aside).
+bool plainCharacter(char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+}
+
+// Appends `text` with every "/" escaped, a run of other characters at a time.
+void appendEscaped(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + std::count(text.begin(), text.end(), '/'));
+    std::size_t from = 0;
+    for (auto at = text.find('/'); at != std::string_view::npos; at = text.find('/', from)) {
+        out.append(text.substr(from, at - from)).append("\\/");
+        from = at + 1;
+    }
+    out.append(text.substr(from));
+}
+
+// Writes `value` as jsonLiteral does. Strings of plain characters (a dropped file's base64 among
+// them) are copied without compactJson's character-by-character escaping and checking.
+void appendLiteral(std::string& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string: {
+            const auto& text = value.get_ref<const std::string&>();
+            if (std::all_of(text.begin(), text.end(), plainCharacter)) {
+                out += '"';
+                appendEscaped(out, text);
+                out += '"';
+            } else {
+                appendEscaped(out, compactJson(value));
+            }
+            return;
+        }
+        case Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out += ',';
+                first = false;
+                appendLiteral(out, element);
+            }
+            out += ']';
+            return;
+        }
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                appendLiteral(out, Json(key));
+                out += ':';
+                appendLiteral(out, member);
+            }
+            out += '}';
+            return;
+        }
+        default:
+            appendEscaped(out, compactJson(value));
+    }
+}
+
 }  // namespace
 
 std::string jsonLiteral(const Json& value) {
     if (!writable(value)) return "null";
-    const auto text = compactJson(value);
-    // Outside strings JSON text has no "/", so every one is inside a string and may be escaped.
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        if (c == '/') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
+    std::string literal;
+    appendLiteral(literal, value);
+    return literal;
 }
 
 std::string scriptCall(std::string_view function, const std::vector<Json>& arguments) {

@@ -37,10 +37,20 @@
     } catch (e) {}
   }, true);
 
-  function fileOf(record) {
-    var bytes = atob(String(record.b64 || ''));
+  // Standard base64 to bytes; invalid base64 throws. The engine's own decoder is about twice as
+  // fast as atob and a copy loop, which stays for engines without it.
+  var fromBase64 = typeof Uint8Array.fromBase64 === 'function' ? Uint8Array.fromBase64 : null;
+
+  function bytesOf(text) {
+    if (fromBase64) return fromBase64.call(Uint8Array, text);
+    var bytes = atob(text);
     var data = new Uint8Array(bytes.length);
     for (var i = 0; i < bytes.length; i++) data[i] = bytes.charCodeAt(i);
+    return data;
+  }
+
+  function fileOf(record) {
+    var data = bytesOf(String(record.b64 || ''));
     return new File([data], String(record.name), {
       type: record.mime ? String(record.mime) : 'application/octet-stream'
     });

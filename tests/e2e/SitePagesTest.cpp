@@ -206,6 +206,38 @@ TEST_F(FileDropPagesTest, InvalidBase64DeliversNothing) {
     EXPECT_EQ(got(), "");
 }
 
+TEST_F(FileDropPagesTest, Base64FormsDeliverTheBytesOrNothing) {
+    open(
+        "<input type=file id=b><script>document.getElementById('b').addEventListener('change',"
+        " e => e.target.files[0].text().then(t => window.got = 'got:' + t));</script>");
+    const struct {
+        const char* b64;
+        const char* got;  // empty: nothing is delivered
+    } cases[] = {
+        {"aGVsbG8=", "got:hello"},
+        {"aGVsbG8", "got:hello"},
+        {" aGVs\nbG8= ", "got:hello"},
+        {"", "got:"},
+        {"aGVsbG8a", "got:hello\x1a"},
+        {"QUJDa", ""},
+        {"QUJD=", ""},
+        {"aGVsbG8==", ""},
+        {"aGVs*G8=", ""},
+    };
+    for (const auto& c : cases) {
+        evaluate(*shown.view, "window.got = ''");
+        evaluate(*shown.view,
+                 FileDrop::putFilesScript(Json::array({{{"name", "x"}, {"b64", c.b64}}}), 5, 5),
+                 FileDrop::kWorld);
+        if (*c.got) {
+            EXPECT_TRUE(waitFor([&] { return !got().empty(); }, 10)) << c.b64;
+        } else {
+            pause(0.3);
+        }
+        EXPECT_EQ(got(), c.got) << c.b64;
+    }
+}
+
 TEST_F(FileDropPagesTest, AScriptMadeDropOfSuiteFilesIsLeftToThePage) {
     open(
         "<div id=z style='width:200px;height:200px'></div><script>"
