@@ -188,11 +188,17 @@ class Campaign:
         self.process = subprocess.Popen([str(self.root / "bin" / "vxoffice")], env=self.environment(),
                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         log.close()
+        def pages_started():
+            return all("start" in self.reports.peek(w) for w in WINDOWS)
+
         # Generous: on a machine busy with builds, two windows' first pages took over 90 s.
-        started = self.wait_for(lambda: all("start" in self.reports.peek(w) for w in WINDOWS),
-                                START_SECONDS)
-        if not started:
-            self.problem(round_, f"the pages did not start within {START_SECONDS} s")
+        self.wait_for(lambda: pages_started() or self.process.poll() is not None, START_SECONDS)
+        if not pages_started():
+            if self.process.poll() is not None:
+                self.problem(round_, f"the program ended before its pages started "
+                                     f"({self.process.returncode}), see {self.root / 'output.log'}")
+            else:
+                self.problem(round_, f"the pages did not start within {START_SECONDS} s")
             self.kill()
             return
         # Both pages have listed their stores: their stores' queues ran the removal before that.
