@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GtkDisplayStyle.h"
 #include "platform/gtk/GtkWebView.h"
 
 namespace vx {
@@ -45,14 +46,7 @@ progressbar.vx-browser-progress progress { background-color: rgb(107, 163, 255);
 )css";
 
 void ensureStyle(GtkWidget* widget) {
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    static const GQuark quark = g_quark_from_static_string("vx-browser-style");
-    if (g_object_get_qdata(G_OBJECT(display), quark)) return;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kStyle, -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_set_qdata_full(G_OBJECT(display), quark, provider, g_object_unref);
+    addDisplayStyle(gtk_widget_get_display(widget), "vx-browser-style", kStyle);
 }
 
 // What the key of `keyval` gives with Shift on this display's keyboard; `keyval` itself when it

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GtkDisplayStyle.h"
 
 namespace vx {
 
@@ -12,35 +13,26 @@ constexpr const char* kIndexKey = "vx-banner-index";
 
 // The look, once per display.
 void addStyle() {
-    static bool added = false;
-    if (added) return;
-    added = true;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider,
-                                    ".vx-banner {"
-                                    "  background-color: rgba(33, 48, 84, 0.97);"
-                                    "  border-radius: 12px;"
-                                    "  box-shadow: 0 0 10px rgba(0, 0, 0, 0.4);"
-                                    "  padding: 6px 8px 6px 12px;"
-                                    "}"
-                                    ".vx-banner label.vx-banner-text {"
-                                    "  color: white; font-size: 13pt; font-weight: 500;"
-                                    "}"
-                                    ".vx-banner button.vx-banner-action {"
-                                    "  background: rgb(107, 163, 255); color: rgb(10, 18, 33);"
-                                    "  padding: 4px 10px; border-radius: 8px; border: none;"
-                                    "  box-shadow: none; font-size: 12.5pt; font-weight: 600;"
-                                    "  min-height: 0;"
-                                    "}"
-                                    ".vx-banner button.vx-banner-close {"
-                                    "  color: white; background: none; border: none;"
-                                    "  box-shadow: none; min-height: 0;"
-                                    "}",
-                                    -1);
-    gtk_style_context_add_provider_for_display(gdk_display_get_default(),
-                                               GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
+    addDisplayStyle(gdk_display_get_default(), "vx-banner-style",
+                    ".vx-banner {"
+                    "  background-color: rgba(33, 48, 84, 0.97);"
+                    "  border-radius: 12px;"
+                    "  box-shadow: 0 0 10px rgba(0, 0, 0, 0.4);"
+                    "  padding: 6px 8px 6px 12px;"
+                    "}"
+                    ".vx-banner label.vx-banner-text {"
+                    "  color: white; font-size: 13pt; font-weight: 500;"
+                    "}"
+                    ".vx-banner button.vx-banner-action {"
+                    "  background: rgb(107, 163, 255); color: rgb(10, 18, 33);"
+                    "  padding: 4px 10px; border-radius: 8px; border: none;"
+                    "  box-shadow: none; font-size: 12.5pt; font-weight: 600;"
+                    "  min-height: 0;"
+                    "}"
+                    ".vx-banner button.vx-banner-close {"
+                    "  color: white; background: none; border: none;"
+                    "  box-shadow: none; min-height: 0;"
+                    "}");
 }
 
 void clearButtons(GtkWidget* box) {

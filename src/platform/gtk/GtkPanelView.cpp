@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GtkDisplayStyle.h"
 #include "platform/gtk/GtkFloatingLayer.h"
 #include "platform/gtk/GtkWebView.h"
 
@@ -86,15 +87,7 @@ vxpanel .vx-panel-knob { background-color: rgba(255, 255, 255, 0.28); border-rad
 )css";
 
 void installStyle() {
-    static bool installed = false;
-    GdkDisplay* display = gdk_display_get_default();
-    if (installed || !display) return;
-    installed = true;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kPanelStyle, -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
+    addDisplayStyle(gdk_display_get_default(), "vx-panel-style", kPanelStyle);
 }
 
 // The pointer shapes of the grips, by index.

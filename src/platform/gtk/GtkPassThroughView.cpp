@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gtk/GtkDisplayStyle.h"
 #include "platform/gtk/GtkWebView.h"
 
 namespace vx {
@@ -16,17 +17,9 @@ GtkWidget* widgetOf(const WebView& view) {
 
 // Block views have slightly rounded corners; the widget clips its page to them.
 void addBlockStyle() {
-    static bool added = false;
-    GdkDisplay* display = gdk_display_get_default();
-    if (added || !display) return;
-    added = true;
-    GtkCssProvider* provider = gtk_css_provider_new();
     const std::string style =
         std::string(".") + GtkPassThroughView::kBlockClass + " { border-radius: 2px; }";
-    gtk_css_provider_load_from_data(provider, style.c_str(), -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
+    addDisplayStyle(gdk_display_get_default(), "vx-block-style", style.c_str());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <webkit/webkit.h>
 
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GtkDisplayStyle.h"
 #include "platform/gtk/GtkPlayerSheets.h"
 #include "platform/gtk/GtkPlayerSurface.h"
 #include "platform/gtk/GtkWindowGeometry.h"
@@ -42,11 +43,7 @@ GtkPlayerSurfaces::GtkPlayerSurfaces(GtkPlatform& platform, GtkApplication* appl
                      this);
     if (application_) installPlayerAccelerators(application_);
     if (GdkDisplay* display = gdk_display_get_default()) {
-        GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, kPlayerCss, -1);
-        gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css),
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(css);
+        addDisplayStyle(display, "vx-player-style", kPlayerCss);
         g_object_set(gtk_settings_get_for_display(display), "gtk-application-prefer-dark-theme",
                      TRUE, nullptr);
     }
