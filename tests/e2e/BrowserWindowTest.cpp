@@ -488,7 +488,7 @@ TEST_F(BrowserSpeechPointerTest, OnlyAStartFromAClickOpensTheMicrophone) {
 }
 
 // A right click by the X server's pointer: the case runs alone.
-class BrowserLinkMenuWindowTest : public BrowserNavigationWindowTest {
+class BrowserLinkMenuPointerTest : public BrowserNavigationWindowTest {
 protected:
     // Right-clicks the element `selector` of the current tab's page at its middle.
     bool rightClick(const std::string& selector) {
@@ -512,7 +512,7 @@ protected:
     }
 };
 
-TEST_F(BrowserLinkMenuWindowTest, ALinksMenuOffersOurEntriesFirstAndSavesTheLink) {
+TEST_F(BrowserLinkMenuPointerTest, ALinksMenuOffersOurEntriesFirstAndSavesTheLink) {
     if (!toolInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     controller->openBrowser(siteUrl("/links"), std::nullopt, false);
     ASSERT_TRUE(waitFor([&] { return titlesAre({"Links"}); }));

@@ -322,8 +322,8 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
     EXPECT_EQ(plain.status, 200);
     EXPECT_TRUE(plain.body == fileBytes) << plain.body.size() << " bytes";
     EXPECT_EQ(plain.head.find("Access-Control-Allow-Origin"), std::string::npos);
-    // A document source that stops decoding after its first piece: the answer, already under
-    // way with its length, ends early with the connection instead of leaving the reader waiting.
+    // A document source that stops decoding after its good part: the answer, already under way
+    // with its length, ends early with the connection instead of leaving the reader waiting.
     const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
     fs::create_directories(blobs);
     const std::string goodPart = base64::encode(std::string(6 * 1024 * 1024, 'x'));
@@ -338,7 +338,10 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
     const RawAnswer broken = pending.get();
     EXPECT_EQ(broken.status, 200) << broken.head;
     EXPECT_TRUE(broken.closed);
-    EXPECT_LT(broken.body.size(), goodPart.size() / 4 * 3);
+    // "QUJD" after the "=" counts in the length promised, and never comes.
+    const std::string promised = "Content-Length: " + std::to_string(goodPart.size() / 4 * 3 + 3);
+    EXPECT_NE(broken.head.find(promised), std::string::npos) << broken.head;
+    EXPECT_LT(broken.body.size(), goodPart.size() / 4 * 3 + 3);
 
     const RawAnswer head = request("HEAD", video, host, "");
     EXPECT_EQ(head.status, 200);
