@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Found by fuzzing: a key of control characters made a blob file that did not parse.
 TEST(SourceBlobHeader, AnyKeyMakesAJsonObjectThatNamesIt) {
     for (const std::string key : {std::string(R"(say "hi" \o/)"), std::string(40, '\x03'),
-                                  std::string("tab\there\r\n", 12), std::string("\0x", 2)}) {
+                                  std::string("tab\there\r\n"), std::string("\0x", 2)}) {
         auto parsed = parseJson(sourceBlobHeader(key) + "QUJD" + std::string(kSourceBlobFooter));
         ASSERT_TRUE(parsed.has_value()) << key;
         EXPECT_EQ(parsed->at("k"), key);
