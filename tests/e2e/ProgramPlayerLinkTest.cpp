@@ -90,6 +90,15 @@ protected:
         return lines;
     }
 
+    // The commands the player read, without the "active" lines: the program sends one whenever it
+    // gains or loses the focus, which other windows on a shared display can take at any time.
+    std::vector<Json> playerCommands() const {
+        std::vector<Json> commands;
+        for (Json& line : playerLines())
+            if (line["cmd"] != "active") commands.push_back(std::move(line));
+        return commands;
+    }
+
     ProgramSandbox sandbox;
     KvRecords records{sandbox.storeRoot()};
     const fs::path log = sandbox.tempRoot() / "player.log";
@@ -99,12 +108,12 @@ protected:
 TEST_F(ProgramPlayerLinkTest, APanelRequestStartsThePlayerBesideTheProgram) {
     ASSERT_NO_FATAL_FAILURE(
         panelAct({{"kind", "watch"}, {"site", "Netflix"}, {"question", "news"}}));
-    ASSERT_TRUE(waitUntil([&] { return playerLines().size() >= 2; }, 30))
+    ASSERT_TRUE(waitUntil([&] { return playerCommands().size() >= 1; }, 30))
         << "the player never heard the request";
     const auto lines = playerLines();
     EXPECT_EQ(lines[0]["cmd"], "active");
     EXPECT_TRUE(lines[0]["on"].is_boolean());
-    const Json& command = lines[1];
+    const Json command = playerCommands()[0];
     EXPECT_EQ(command["cmd"], "show");
     EXPECT_EQ(command["kind"], "watch");
     EXPECT_EQ(command["site"], "Netflix");
@@ -123,9 +132,9 @@ TEST_F(ProgramPlayerLinkTest, APanelRequestStartsThePlayerBesideTheProgram) {
 
     // The next request goes to the same player.
     ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "social"}, {"show", false}}));
-    ASSERT_TRUE(waitUntil([&] { return playerLines().size() >= 3; }, 30));
-    EXPECT_EQ(playerLines()[2]["cmd"], "hide");
-    EXPECT_EQ(playerLines()[2]["kind"], "social");
+    ASSERT_TRUE(waitUntil([&] { return playerCommands().size() >= 2; }, 30));
+    EXPECT_EQ(playerCommands()[1]["cmd"], "hide");
+    EXPECT_EQ(playerCommands()[1]["kind"], "social");
 }
 
 }  // namespace
