@@ -27,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kStepSeconds = 60;
+// A cut starts at the key frame at or before the asked start, so it runs a little longer.
+constexpr double kCutSlackSeconds = 0.15;
 
 class ProgramVideosKeyboardFocusTest : public ::testing::Test {
 protected:
@@ -130,6 +132,26 @@ protected:
         EXPECT_GT(value["painted"].get<double>(), 0);
     }
 
+    // Hands the page a file as the "files" act does, and gives the record it made.
+    Json importHanded(const fs::path& file) {
+        const std::size_t before = records().size();
+        const Json files{{"op", "files"},
+                         {"act", "import"},
+                         {"files",
+                          {{{"name", file.filename().string()},
+                            {"b64", base64::encode(readWholeFile(file).value_or(""))}}}}};
+        const Json answer = step({{"call", files}});
+        EXPECT_EQ(answer["value"], 1) << answer.dump();
+        std::map<std::string, Json> stored;
+        EXPECT_TRUE(waitUntil([&] { return (stored = records()).size() == before + 1; },
+                              kStepSeconds));
+        for (const auto& [id, record] : stored) {
+            if (record["name"] == file.stem().string()) return record;
+        }
+        ADD_FAILURE() << "no record for " << file;
+        return Json::object();
+    }
+
     ProgramSandbox sandbox_;
     LoopbackReports reports_;
     fs::path places_;
@@ -217,6 +239,62 @@ TEST_F(ProgramVideosKeyboardFocusTest, ImportedVideosPlayInThePageAndASavedCopyK
     ASSERT_TRUE(waitUntil([&] { return (saved = reportFor(saving)).has_value(); }, kStepSeconds));
     EXPECT_EQ((*saved)["value"], "saved") << saved->dump();
     EXPECT_EQ(readWholeFile(place), readWholeFile(libraryFile(harbour)));
+}
+
+TEST_F(ProgramVideosKeyboardFocusTest, AClipIsCutPlaysAndGoesWithItsDeleteAndPlayShowsThePlayer) {
+    const fs::path original = places_ / "long.mp4";
+    ASSERT_TRUE(makeVideo(original, {.seconds = 6}));
+    const Json source = importHanded(original);
+    ASSERT_TRUE(source.contains("id"));
+
+    const Json made = step({{"call",
+                             {{"op", "video"},
+                              {"act", "trim"},
+                              {"id", source["id"]},
+                              {"start", 1.0},
+                              {"end", 3.5}}}});
+    ASSERT_TRUE(made["value"].is_object()) << made.dump();
+    const Json clip = made["value"];
+    EXPECT_NE(clip["id"], source["id"]);
+    EXPECT_NE(clip["name"].get<std::string>().find("long"), std::string::npos) << clip.dump();
+    EXPECT_EQ(clip["ext"], "mp4");
+    EXPECT_NEAR(clip["duration"].get<double>(), 2.5, kCutSlackSeconds);
+    EXPECT_EQ(clip["w"], 320);
+    EXPECT_EQ(clip["h"], 240);
+    EXPECT_EQ(records().at(clip["id"].get<std::string>()), clip);
+    EXPECT_EQ(clip["size"], fs::file_size(libraryFile(clip)));
+    ASSERT_NO_FATAL_FAILURE(expectPlays(clip));
+
+    const fs::path clipFile = libraryFile(clip);
+    const std::string clipUrl = "/__vx/video/" + clip["id"].get<std::string>();
+    EXPECT_EQ(step({{"call", {{"op", "video"}, {"act", "delete"}, {"id", clip["id"]}}}})["value"],
+              "ok");
+    EXPECT_FALSE(fs::exists(clipFile));
+    EXPECT_EQ(records().count(clip["id"].get<std::string>()), 0u);
+    EXPECT_EQ(step({{"read", clipUrl}})["value"]["status"], 404);
+    // The video it was cut from stays, whole.
+    EXPECT_EQ(readWholeFile(libraryFile(source)), readWholeFile(original));
+
+    // A recording made on its side plays upright in the player window from a second in (the
+    // screenshot shows it playing at about 0:03; an ended one would show 0:00).
+    const fs::path phone = places_ / "phone.mp4";
+    ASSERT_TRUE(makeVideo(phone, {.seconds = 10, .turned = true}));
+    const Json portrait = importHanded(phone);
+    EXPECT_EQ(portrait["w"], 240);
+    EXPECT_EQ(portrait["h"], 320);
+    const Json played =
+        step({{"call", {{"op", "video"}, {"act", "play"}, {"id", portrait["id"]}, {"at", 1.0}}}});
+    EXPECT_EQ(played["value"], "ok") << played.dump();
+    ASSERT_TRUE(runTool({"xdotool", "search", "--sync", "--name", "^Video$"}, kStepSeconds))
+        << "no player window";
+    settle(2);
+    screenshot("videosrest-player-portrait.png");
+    // While it is up, the chooser is not offered, and other acts are answered.
+    EXPECT_EQ(step({{"call", {{"op", "video"}, {"act", "import"}}}})["error"], "Busy");
+    EXPECT_EQ(step({{"call", {{"op", "video"}, {"act", "play"}, {"id", "../x"}}}})["error"],
+              "The video is missing");
+    EXPECT_EQ(step({{"call", {{"op", "video"}, {"act", "delete"}, {"id", "a/b"}}}})["value"], "ok");
+    EXPECT_EQ(records().size(), 2u);
 }
 
 }  // namespace

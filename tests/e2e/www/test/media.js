@@ -2,7 +2,9 @@
 //   __vxMedia.play({url, way, seekTo})  -> {src, crossOrigin, videoWidth, videoHeight,
 //                                            played, seekedAt, duration, painted} or {error}
 //   __vxMedia.read({url, how})          -> {status, size, url, allowOrigin} or {error}
-//   __vxMedia.playing(options)          -> a promise of what play reports, for pages of their own
+//   __vxMedia.playing(options), __vxMedia.reading(options)
+//                                       -> promises of what play and read report, for pages that
+//                                          report on their own
 // `way` is how the page sets the source: "markup", "property", "attribute" or "source".
 (() => {
   const withTimeout = (promise, seconds, what) =>
@@ -96,5 +98,6 @@
     read: (options) => report(read(options)),
     // The same as promises, for pages that report on their own.
     playing: play,
+    reading: read,
   };
 })();
