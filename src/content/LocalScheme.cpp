@@ -316,7 +316,7 @@ void LocalScheme::sendPieces(const ReadOnlyFile& file, std::int64_t start, std::
     std::int64_t remaining = length;
     while (remaining > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, pieceSize));
-        task->waitForRoom(want);
+        task->waitForRoom(kFileBytesAhead);
         if (task->stopped()) return;
         // Each piece is handed to the task with its buffer: it is written from there while the
         // next one is read into another, never copied.

@@ -24,7 +24,14 @@ class ReadOnlyFile;
 // Always owned by a std::shared_ptr: background answers keep their server alive until they end.
 class LocalScheme final : public SchemeHandler, public std::enable_shared_from_this<LocalScheme> {
 public:
-    static constexpr std::size_t kFilePieceBytes = 8 * 1024 * 1024;
+    // Files go in pieces of kFilePieceBytes, with up to kFileBytesAhead of them queued ahead of the
+    // writer: pieces this small are still in the processor's cache when they are written, and
+    // that many queued keep the writer from waiting for the next read. Measured on the loopback
+    // media server with 256 MiB: 8 MiB pieces one ahead reached half a bare server's rate, 2 MiB
+    // pieces 16 MiB ahead 0.82-0.86 of it (more hops to the main thread for smaller pieces cost
+    // more than they save).
+    static constexpr std::size_t kFilePieceBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kFileBytesAhead = 16 * 1024 * 1024;
     static constexpr std::size_t kBlobPieceBytes = 4 * 1024 * 1024;
     static constexpr std::size_t kBlobMarkerWindow = 4096;
 

@@ -14,6 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kPiece = LocalScheme::kFilePieceBytes;
+
+// The sizes of the pieces a body of `length` bytes goes in.
+std::vector<std::size_t> piecesOf(std::size_t length) {
+    std::vector<std::size_t> pieces(length / kPiece, kPiece);
+    if (length % kPiece != 0) pieces.push_back(length % kPiece);
+    return pieces;
+}
 
 // Bytes whose value depends on their offset, so a piece from the wrong place shows.
 std::string patternBytes(std::size_t size) {
@@ -189,12 +197,14 @@ TEST_F(LocalSchemeFileTest, PlainFilesAreReadOffTheMainThreadAndSentInPieces) {
               (HeaderFields{{"Content-Type", "text/plain; charset=utf-8"},
                             {"Cache-Control", "no-cache"},
                             {"Content-Length", std::to_string(content.size())}}));
-    const std::vector<std::size_t> expectedPieces = {8 * kMiB, kMiB + 5};
+    const std::vector<std::size_t> expectedPieces = piecesOf(content.size());
     ASSERT_EQ(task->pieces.size(), expectedPieces.size());
     for (std::size_t i = 0; i < expectedPieces.size(); ++i) {
         EXPECT_EQ(task->pieces[i].size(), expectedPieces[i]) << i;
     }
-    EXPECT_EQ(task->roomAsked(), expectedPieces);
+    // The reader keeps a few pieces ahead of the engine, never more.
+    EXPECT_EQ(task->roomAsked(),
+              std::vector<std::size_t>(expectedPieces.size(), LocalScheme::kFileBytesAhead));
     EXPECT_TRUE(task->body() == content);
     EXPECT_EQ(task->sharedCount(), expectedPieces.size());
     EXPECT_TRUE(task->sharedBody() == content);
@@ -224,12 +234,13 @@ TEST_F(LocalSchemeFileTest, LargeRangeIsReadAloneAndSentInPieces) {
 
     ASSERT_EQ(task->status, 206);
     ASSERT_TRUE(task->finished);
-    const std::vector<std::size_t> expectedPieces = {8 * kMiB, 8 * kMiB, kMiB + 2};
+    const std::vector<std::size_t> expectedPieces = piecesOf(length);
     ASSERT_EQ(task->pieces.size(), expectedPieces.size());
     for (std::size_t i = 0; i < expectedPieces.size(); ++i) {
         EXPECT_EQ(task->pieces[i].size(), expectedPieces[i]) << i;
     }
-    EXPECT_EQ(task->roomAsked(), expectedPieces);
+    EXPECT_EQ(task->roomAsked(),
+              std::vector<std::size_t>(expectedPieces.size(), LocalScheme::kFileBytesAhead));
     EXPECT_TRUE(task->body() == content.substr(first, length));
     // Handed over without a copy, each in memory no later piece reuses.
     EXPECT_EQ(task->sharedCount(), expectedPieces.size());
@@ -293,7 +304,7 @@ TEST_F(LocalSchemeFileTest, ServesFromPoolThreadsThroughTheMainQueue) {
     server->start(task);
     ASSERT_TRUE(main.runUntil([&] { return task->ended(); }));
     EXPECT_EQ(task->status, 206);
-    EXPECT_EQ(task->pieces.size(), 2u);
+    EXPECT_EQ(task->pieces.size(), piecesOf(content.size() - 1).size());
     EXPECT_TRUE(task->body() == content.substr(1));
 }
 
