@@ -94,8 +94,9 @@ protected:
     // gains or loses the focus, which other windows on a shared display can take at any time.
     std::vector<Json> playerCommands() const {
         std::vector<Json> commands;
-        for (Json& line : playerLines())
+        for (Json& line : playerLines()) {
             if (line["cmd"] != "active") commands.push_back(std::move(line));
+        }
         return commands;
     }
 

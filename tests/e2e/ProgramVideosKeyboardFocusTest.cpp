@@ -143,8 +143,8 @@ protected:
         const Json answer = step({{"call", files}});
         EXPECT_EQ(answer["value"], 1) << answer.dump();
         std::map<std::string, Json> stored;
-        EXPECT_TRUE(waitUntil([&] { return (stored = records()).size() == before + 1; },
-                              kStepSeconds));
+        EXPECT_TRUE(
+            waitUntil([&] { return (stored = records()).size() == before + 1; }, kStepSeconds));
         for (const auto& [id, record] : stored) {
             if (record["name"] == file.stem().string()) return record;
         }
@@ -174,15 +174,7 @@ TEST_F(ProgramVideosKeyboardFocusTest, ImportedVideosPlayInThePageAndASavedCopyK
     // Handed over by the page: a video with sound.
     const fs::path handed = places_ / "ball.mp4";
     ASSERT_TRUE(makeVideo(handed, {}));
-    const Json files{
-        {"op", "files"},
-        {"act", "import"},
-        {"files",
-         {{{"name", "ball.mp4"}, {"b64", base64::encode(readWholeFile(handed).value_or(""))}}}}};
-    EXPECT_EQ(step({{"call", files}}), (Json{{"n", 1}, {"value", 1}}));
-    std::map<std::string, Json> stored;
-    ASSERT_TRUE(waitUntil([&] { return (stored = records()).size() == 1; }, kStepSeconds));
-    const Json ball = stored.begin()->second;
+    const Json ball = importHanded(handed);
     EXPECT_EQ(ball["name"], "ball");
     EXPECT_EQ(ball["ext"], "mp4");
     EXPECT_EQ(ball["w"], 320);
@@ -247,12 +239,9 @@ TEST_F(ProgramVideosKeyboardFocusTest, AClipIsCutPlaysAndGoesWithItsDeleteAndPla
     const Json source = importHanded(original);
     ASSERT_TRUE(source.contains("id"));
 
-    const Json made = step({{"call",
-                             {{"op", "video"},
-                              {"act", "trim"},
-                              {"id", source["id"]},
-                              {"start", 1.0},
-                              {"end", 3.5}}}});
+    const Json made = step(
+        {{"call",
+          {{"op", "video"}, {"act", "trim"}, {"id", source["id"]}, {"start", 1.0}, {"end", 3.5}}}});
     ASSERT_TRUE(made["value"].is_object()) << made.dump();
     const Json clip = made["value"];
     EXPECT_NE(clip["id"], source["id"]);
