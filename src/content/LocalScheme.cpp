@@ -373,7 +373,7 @@ void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<
                 return false;
             }
             if (decoded->empty()) return true;
-            task->waitForRoom(decoded->size());
+            task->waitForRoom(kFileBytesAhead);
             auto piece = std::make_shared<const std::string>(std::move(*decoded));
             return onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(*piece, piece); });
         });

@@ -29,7 +29,7 @@ public:
     // that many queued keep the writer from waiting for the next read. Measured on the loopback
     // media server with 256 MiB: 8 MiB pieces one ahead reached half a bare server's rate, 2 MiB
     // pieces 16 MiB ahead 0.82-0.86 of it (more hops to the main thread for smaller pieces cost
-    // more than they save).
+    // more than they save). Decoded source-blob pieces queue as far ahead.
     static constexpr std::size_t kFilePieceBytes = 2 * 1024 * 1024;
     static constexpr std::size_t kFileBytesAhead = 16 * 1024 * 1024;
     static constexpr std::size_t kBlobPieceBytes = 4 * 1024 * 1024;
