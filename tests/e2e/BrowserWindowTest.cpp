@@ -89,12 +89,6 @@ protected:
     void snapshot(const std::string& name) {
         fs::create_directories(outputDir());
         ASSERT_TRUE(window->saveSnapshot(outputDir() / name));
-        // Kept beside the other evidence of the run as well, when that folder exists.
-        const fs::path shots = "/work/wt/shots";
-        std::error_code ignored;
-        if (fs::is_directory(shots))
-            fs::copy_file(outputDir() / name, shots / name, fs::copy_options::overwrite_existing,
-                          ignored);
     }
 
     // Posts `body` to the "orb" bridge from the Orb's world of `page`; the answers it gets are
@@ -168,10 +162,6 @@ protected:
         if (!toolInstalled("import")) return;
         fs::create_directories(outputDir());
         runTool({"import", "-window", "root", (outputDir() / name).string()});
-        std::error_code ignored;
-        if (fs::is_directory("/work/wt/shots"))
-            fs::copy_file(outputDir() / name, fs::path("/work/wt/shots") / name,
-                          fs::copy_options::overwrite_existing, ignored);
     }
 
     std::shared_ptr<test::CancellingDownloads> downloads =
@@ -346,12 +336,6 @@ TEST_F(BrowserWindowTest, ATabsOrbIsAnsweredOnceAndAScreenshotLandsInTheLibrary)
     ASSERT_TRUE(png && png->starts_with("\x89PNG"));
     fs::create_directories(outputDir());
     ASSERT_TRUE(writeFileAtomically(outputDir() / "browserorb-library-screenshot.png", *png).ok());
-    std::error_code ignored;
-    if (fs::is_directory("/work/wt/shots")) {
-        fs::copy_file(outputDir() / "browserorb-library-screenshot.png",
-                      "/work/wt/shots/browserorb-library-screenshot.png",
-                      fs::copy_options::overwrite_existing, ignored);
-    }
     pause(0.3);
     snapshot("browserorb-screenshot-toast.png");
 }

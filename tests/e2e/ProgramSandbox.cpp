@@ -220,13 +220,7 @@ bool ProgramSandbox::startSessionBus() {
 bool ProgramSandbox::screenshot(const std::string& name) {
     fs::create_directories(outputDir());
     const auto png = outputDir() / name;
-    if (runTool({"import", "-window", "root", png.string()}) != 0) return false;
-    std::error_code ignored;
-    if (fs::is_directory("/work/wt/shots")) {
-        fs::copy_file(png, fs::path("/work/wt/shots") / name, fs::copy_options::overwrite_existing,
-                      ignored);
-    }
-    return true;
+    return runTool({"import", "-window", "root", png.string()}) == 0;
 }
 
 std::optional<int> ProgramSandbox::runTool(const std::vector<std::string>& arguments,

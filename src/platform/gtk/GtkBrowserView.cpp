@@ -28,6 +28,8 @@ constexpr const char* kStyle = R"css(
 .vx-browser-address { background-color: alpha(white, 0.12); color: white; border: none;
   border-radius: 8px; min-height: 30px; font-size: 13px; box-shadow: none; }
 .vx-browser-address text placeholder { color: alpha(white, 0.55); }
+.vx-browser-address text selection { background-color: alpha(rgb(107, 163, 255), 0.45);
+  color: white; }
 .vx-chip { border-radius: 7px; background-color: alpha(white, 0.06); min-height: 28px; }
 .vx-chip.selected { background-color: alpha(white, 0.2); }
 .vx-chip button { min-height: 24px; padding: 0 2px 0 8px; }
