@@ -381,9 +381,7 @@ TEST_F(ProgramPanelsKeyboardFocusTest, APagesFullScreenInNestedFramesFillsThePan
     }
 }
 
-// Off: under Xvfb, a drag made with xdotool's pointer never reaches the engine's drop (no drop
-// event at all arrives in the site page, not even the site's own), so it needs a real display.
-TEST_F(ProgramPanelsKeyboardFocusTest, DISABLED_SuiteFilesDraggedOntoAPanelReachTheSitePage) {
+TEST_F(ProgramPanelsKeyboardFocusTest, SuiteFilesDraggedOntoAPanelReachTheSitePage) {
     auto dropSite = serve("panel-drop.html");
     ASSERT_NO_FATAL_FAILURE(setSetting("vx.panel.ai.origin.Claude", dropSite->origin()));
     // The suite's own document list, of the sample documents a new store is given.
