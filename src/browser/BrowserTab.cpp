@@ -66,19 +66,31 @@ NavigationPolicy BrowserTab::decidePolicy(const NavigationAction& action) {
     // The engine does not say which frame a navigation targets; its main document's response
     // does (decideResponse). A new window has no frame yet and is checked here.
     if (!action.opensNewWindow) return SiteViewDelegate::decidePolicy(action);
-    if (handedOver(action.url)) return NavigationPolicy::cancel;
-    // A new window is a new tab, where the same rule holds; the engine makes no window itself.
-    NavigationAction inTab = action;
-    inTab.opensNewWindow = false;
+    // Allowed, the engine asks for the new window's view next (createWebView).
+    const NavigationPolicy policy = newWindowPolicy(action.url);
+    allowedNewWindow_ =
+        policy == NavigationPolicy::allow ? std::optional(action.url) : std::nullopt;
+    return policy;
+}
+
+NavigationPolicy BrowserTab::newWindowPolicy(const std::string& url) {
+    if (handedOver(url)) return NavigationPolicy::cancel;
+    NavigationAction inTab;
+    inTab.url = url;
+    inTab.isMainFrame = true;
     const SitePolicy decision = SitePolicy::forNavigation(inTab);
     if (!decision.toDesktop.empty()) platform_.openURI(decision.toDesktop);
-    if (decision.policy == NavigationPolicy::allow) {
-        // After the engine is done with the page's own call.
-        platform_.mainQueue().post([browser = browser_, url = action.url] {
-            if (auto self = browser.lock()) self->openTab(url);
-        });
-    }
-    return NavigationPolicy::cancel;
+    return decision.policy;
+}
+
+WebView* BrowserTab::createWebView(const NavigationAction& action, const WebView& opener) {
+    // A link to a new window was decided just before; a page's window.open comes without a
+    // decision. Without an address it opens a blank page, which its opener may write into.
+    const bool decided = std::exchange(allowedNewWindow_, std::nullopt) == action.url;
+    const std::string url = action.url.empty() ? "about:blank" : action.url;
+    if (!decided && newWindowPolicy(url) != NavigationPolicy::allow) return nullptr;
+    auto browser = browser_.lock();
+    return browser ? &browser->openPopUpTab(opener) : nullptr;
 }
 
 ResponsePolicy BrowserTab::decideResponse(const NavigationResponse& response) {

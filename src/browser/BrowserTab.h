@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     void contentProcessDidTerminate() override;
     // The page closed its own window: its tab closes, as the close button does.
     void closeRequested() override;
+    // A new window the page asked for, after the rule of `decidePolicy` allowed it: a tab of its
+    // own, whose page the opener holds a handle to.
+    WebView* createWebView(const NavigationAction& action, const WebView& opener) override;
     // Open the link in a new tab, save it to the Library, download it as this page's own
     // download (to the download center, with the host).
     std::vector<PageMenuEntry> linkMenu(const std::string& url) override;
@@ -77,6 +81,9 @@ public:
 private:
     // Whether VX Player took the page at `url` instead of this tab; then the toast says so.
     bool handedOver(const std::string& url);
+    // A new window to `url` is a tab of its own, where the rule of a page's own navigations
+    // holds: allowed, or cancelled after VX Player or the desktop took it.
+    NavigationPolicy newWindowPolicy(const std::string& url);
     // The window a page's dialog shows over, when it may show one now.
     Window* dialogWindow() const;
     // The host of the tab's address; empty for none.
@@ -89,6 +96,9 @@ private:
     std::unique_ptr<WebView> webView_;
     int chip_ = -1;
     bool skipHandOver_ = false;
+    // The address of the new window `decidePolicy` allowed last: the engine asks for its view
+    // next, which needs no second decision.
+    std::optional<std::string> allowedNewWindow_;
 };
 
 }  // namespace vx

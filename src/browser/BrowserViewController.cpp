@@ -180,11 +180,34 @@ void BrowserViewController::openInput(const std::string& text, bool newTab, bool
 
 WebView& BrowserViewController::openTab(const std::optional<std::string>& url, bool skipHandOver) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    BrowserTab& tab = addTab(nullptr, skipHandOver);
+    if (url) {
+        tab.webView().load(*url, kLoadTimeoutSeconds);
+    } else {
+        tab.webView().loadHtml(newTabPage(sites_));
+        focusAddress();
+    }
+    // The address the load asked for shows at once.
+    updateTab(tab);
+    saveTabs();
+    return tab.webView();
+}
+
+WebView& BrowserViewController::openPopUpTab(const WebView& opener) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    BrowserTab& tab = addTab(&opener, false);
+    saveTabs();
+    return tab.webView();
+}
+
+BrowserTab& BrowserViewController::addTab(const WebView* opener, bool skipHandOver) {
     loadView();
     auto tab = std::make_shared<BrowserTab>(context_.platform, *context_.downloadCenter,
                                             *context_.player, host_, weak_from_this());
     if (skipHandOver) tab->skipHandOverOnce();
-    tab->attach(context_.platform.makeWebView(tabConfiguration(tab)), view_->addChip());
+    WebViewConfiguration configuration = tabConfiguration(tab);
+    configuration.opener = opener;
+    tab->attach(context_.platform.makeWebView(std::move(configuration)), view_->addChip());
     tab->webView().setOnPageChanged(
         [weakTab = std::weak_ptr<BrowserTab>(tab), weak = weak_from_this()](PageChange change) {
             auto self = weak.lock();
@@ -193,16 +216,7 @@ WebView& BrowserViewController::openTab(const std::optional<std::string>& url, b
         });
     tabs_.push_back(tab);
     selectTab(*tab);
-    if (url) {
-        tab->webView().load(*url, kLoadTimeoutSeconds);
-    } else {
-        tab->webView().loadHtml(newTabPage(sites_));
-        focusAddress();
-    }
-    // The address the load asked for shows at once.
-    updateTab(*tab);
-    saveTabs();
-    return tab->webView();
+    return *tab;
 }
 
 void BrowserViewController::selectTab(const BrowserTab& tab) {

@@ -121,6 +121,8 @@ public:
     void openInput(const std::string& text, bool newTab, bool skipHandOver = false);
     // Adds, selects and loads a tab: `url`, else the new-tab page with the address focused.
     WebView& openTab(const std::optional<std::string>& url, bool skipHandOver = false);
+    // Adds and selects the tab of a page that `opener` opened; the engine loads it.
+    WebView& openPopUpTab(const WebView& opener);
     void selectTab(const BrowserTab& tab);
     void closeTab(const BrowserTab& tab);
     // Selects the next (+1) or previous (-1) tab, wrapping around.
@@ -181,6 +183,8 @@ private:
     // What each tab's page is built with: the Orb, the page's full screen and speech, bound to
     // `tab`.
     WebViewConfiguration tabConfiguration(const std::shared_ptr<BrowserTab>& tab);
+    // Makes a tab whose page `opener` opened (none: a page of its own), appends and selects it.
+    BrowserTab& addTab(const WebView* opener, bool skipHandOver);
     void handleBrowserCall(const std::string& act, const Json& body, Reply reply);
     void handleOrbAct(BrowserTab& tab, const std::string& act, const Json& body, Reply reply);
     void selectTabNumber(const Json& body, Reply& reply);

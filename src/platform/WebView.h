@@ -16,6 +16,8 @@
 
 namespace vx {
 
+class WebView;
+
 // The frame a script message came from, as the engine saw it; page code cannot write these.
 struct FrameInfo {
     bool isMainFrame = true;
@@ -118,6 +120,14 @@ public:
     virtual void contentProcessDidTerminate() {}
     // The page asked to close its window (window.close()); the engine has allowed it.
     virtual void closeRequested() {}
+    // A page of `opener` asks for a new window (window.open, or a link to a new window that
+    // `decidePolicy` allowed). Answers a web view made with `opener` in its configuration, which
+    // the engine loads the new window's page into, or none. None by default: the request is
+    // decided as a navigation to a new window, whose owner loads it where it wants.
+    virtual WebView* createWebView(const NavigationAction& action, const WebView& /*opener*/) {
+        decidePolicy(action);
+        return nullptr;
+    }
     // The entries that come first in the context menu of a link to `url`, before the engine's
     // own; none leaves the engine's menu as it is.
     virtual std::vector<PageMenuEntry> linkMenu(const std::string& /*url*/) { return {}; }
@@ -165,6 +175,9 @@ struct WebViewConfiguration {
     std::string applicationName;
     // The page's first zoom level.
     double zoom = 1;
+    // The web view whose page opened this one: the two share one page process and the opener
+    // holds a handle to the new page (window.open's answer). Read only while the view is made.
+    const WebView* opener = nullptr;
 };
 
 // What a script gave: its value as JSON (nothing for undefined or a value JSON cannot express),

@@ -192,6 +192,37 @@ TEST_F(BrowserNavigationWindowTest, APageClosingTheWindowItOpenedClosesItsTab) {
     EXPECT_EQ(browser().current(), browser().tabs()[0].get());
 }
 
+TEST_F(BrowserNavigationWindowTest, APopUpsTabIsTheOpenersToReadAndClose) {
+    controller->openBrowser(siteUrl("/links"), std::nullopt, false);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links"}); }));
+    WebView& opener = browser().tabs()[0]->webView();
+    EXPECT_EQ(evaluate(opener, "window.__popUp = window.open('/two'); !!window.__popUp").result,
+              Json(true));
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links", "Site /two"}); }));
+    EXPECT_EQ(browser().current(), browser().tabs()[1].get());
+    EXPECT_EQ(browser().tabs()[1]->webView().url(), siteUrl("/two"));
+    // Each side holds the other: the page is the opener's, of the same site.
+    EXPECT_EQ(evaluate(browser().tabs()[1]->webView(), "window.opener.document.title").result,
+              Json("Links"));
+    EXPECT_EQ(evaluate(opener, "window.__popUp.document.title").result, Json("Site /two"));
+    // The pop-up's page has its own tab's scripts: the Orb answers it, not its opener.
+    WebView& popUp = browser().tabs()[1]->webView();
+    postToOrb(popUp, Json{{"op", "browser"}, {"act", "tabs"}});
+    ASSERT_TRUE(waitFor([&] { return orbAnswers(popUp).size() == 1; }));
+    EXPECT_EQ(orbAnswers(popUp)[0]["value"][1]["url"], Json(siteUrl("/two")));
+    EXPECT_TRUE(orbAnswers(opener).empty());
+    // A blank pop-up the opener writes into.
+    EXPECT_EQ(evaluate(opener,
+                       "const blank = window.open(''); "
+                       "blank.document.write('<title>Written</title>'); blank.document.close(); "
+                       "true")
+                  .result,
+              Json(true));
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links", "Site /two", "Written"}); }));
+    evaluate(opener, "window.__popUp.close(); true");
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Links", "Written"}); }));
+}
+
 TEST_F(BrowserNavigationWindowTest, ADownloadLinkIsHandedToTheDownloadCenter) {
     controller->openBrowser(siteUrl("/links"), std::nullopt, false);
     ASSERT_TRUE(waitFor([&] { return titlesAre({"Links"}); }));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/PageScripts.h"
@@ -145,8 +146,9 @@ struct GtkWebView::Signals {
         return TRUE;
     }
 
-    // A page's window.open reaches here without a new-window decision first: the delegate decides
-    // as for one, and no web view is ever made.
+    // A page's window.open reaches here without a new-window decision first, a link to a new
+    // window after one. The engine loads the new window's page into the view answered, which
+    // must have been made with this one as its opener; it takes no reference of its own.
     static GtkWidget* create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -154,8 +156,13 @@ struct GtkWebView::Signals {
         navigation.url = uri ? uri : "";
         navigation.isMainFrame = true;
         navigation.opensNewWindow = true;
-        guardGlibCallback("new window", [&] { delegateOf(self).decidePolicy(navigation); });
-        return nullptr;
+        auto* opener = static_cast<GtkWebView*>(self);
+        WebView* made = guardGlibCallback("new window", static_cast<WebView*>(nullptr), [&] {
+            return delegateOf(self).createWebView(navigation, *opener);
+        });
+        auto* page = dynamic_cast<GtkWebView*>(made);
+        if (!page || page->openedBy_ != opener->view_.get()) return nullptr;
+        return GTK_WIDGET(page->view_.get());
     }
 
     static void close(WebKitWebView*, gpointer self) {
@@ -369,8 +376,12 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     for (const auto& script : configuration_.userScripts) addUserScript(content_.get(), script);
 
     g_autoptr(WebKitSettings) settings = makeSettings(configuration_);
-    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
-                                                content_.get(), "settings", settings, nullptr));
+    const auto* opener =
+        dynamic_cast<const GtkWebView*>(std::exchange(configuration_.opener, nullptr));
+    openedBy_ = opener ? opener->view_.get() : nullptr;
+    GtkWidget* widget =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_.get(),
+                                "settings", settings, "related-view", openedBy_, nullptr));
     view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
     if (configuration_.zoom != 1) webkit_web_view_set_zoom_level(view_.get(), configuration_.zoom);
     if (configuration_.blackBackground) {

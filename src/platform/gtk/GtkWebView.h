@@ -72,6 +72,9 @@ private:
     GObjectPtr<WebKitUserContentManager> content_;
     std::unique_ptr<ScriptMessageRouter> router_;
     GObjectPtr<WebKitWebView> view_;
+    // The engine's view of the page that opened this one, if any; only ever compared, since the
+    // opener may be gone.
+    const WebKitWebView* openedBy_ = nullptr;
     GObjectPtr<GCancellable> evaluations_;
     MainQueue::TimerId loadTimer_ = 0;
     std::function<void(PageChange)> onPageChanged_;

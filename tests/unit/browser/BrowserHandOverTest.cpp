@@ -35,7 +35,8 @@ protected:
     std::shared_ptr<RecordingPlayer> player_ = std::make_shared<RecordingPlayer>();
 };
 
-enum class Arrival { navigation, newWindow, mainDocument, frameDocument };
+// newWindow: a link to one, decided first; windowOpen: a page's window.open, not decided.
+enum class Arrival { navigation, newWindow, windowOpen, mainDocument, frameDocument };
 
 struct HandOverCase {
     const char* name;
@@ -62,14 +63,25 @@ TEST_P(BrowserHandOverTableTest, ServicePagesGoToThePlayerOnlyWhenItTakesThem) {
     openBrowser(kA);
     const bool handed = !row.command.is_null() && row.takes;
     switch (row.arrival) {
-        case Arrival::navigation:
-        case Arrival::newWindow: {
+        case Arrival::navigation: {
             NavigationAction action;
             action.url = row.url;
-            action.opensNewWindow = row.arrival == Arrival::newWindow;
-            const auto expected = row.arrival == Arrival::newWindow ? NavigationPolicy::cancel
-                                                                    : NavigationPolicy::allow;
-            EXPECT_EQ(tab().decidePolicy(action), expected);
+            EXPECT_EQ(tab().decidePolicy(action), NavigationPolicy::allow);
+            break;
+        }
+        case Arrival::newWindow:
+        case Arrival::windowOpen: {
+            NavigationAction action;
+            action.url = row.url;
+            action.opensNewWindow = true;
+            BrowserTab& asking = tab();
+            if (row.arrival == Arrival::newWindow) {
+                const auto policy = asking.decidePolicy(action);
+                EXPECT_EQ(policy, handed ? NavigationPolicy::cancel : NavigationPolicy::allow);
+                if (policy == NavigationPolicy::cancel) break;
+            }
+            // As the engine goes on: the new window's view.
+            EXPECT_EQ(asking.createWebView(action, asking.webView()) != nullptr, !handed);
             break;
         }
         case Arrival::mainDocument:
@@ -127,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"NewWindowWithThePlayerOffIsATab", kFilm, Arrival::newWindow, false, true,
                      nullptr, nullptr, 2},
         HandOverCase{"NewWindowThePlayerDidNotTakeIsATab", kFilm, Arrival::newWindow, true, false,
+                     kNetflix, nullptr, 2},
+        HandOverCase{"WindowOpenGoesToThePlayerAndNoTabOpens", kFilm, Arrival::windowOpen, true,
+                     true, kNetflix, kNetflixToast, 1},
+        HandOverCase{"WindowOpenThePlayerDidNotTakeIsATab", kFilm, Arrival::windowOpen, true, false,
                      kNetflix, nullptr, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -46,7 +46,7 @@ std::ostream& operator<<(std::ostream& out, const NavigationCase& row) {
 class BrowserNavigationPolicyTest : public BrowserNavigationTest,
                                     public ::testing::WithParamInterface<NavigationCase> {};
 
-TEST_P(BrowserNavigationPolicyTest, DecidesByTheSharedRuleAndNewWindowsBecomeTabs) {
+TEST_P(BrowserNavigationPolicyTest, DecidesByTheSharedRule) {
     const auto& row = GetParam();
     openBrowser(kA);
     const std::size_t before = browser().tabs().size();
@@ -61,8 +61,6 @@ TEST_P(BrowserNavigationPolicyTest, DecidesByTheSharedRuleAndNewWindowsBecomeTab
     std::vector<std::string> urls;
     for (const auto& open : browser().tabs()) urls.push_back(open->webView().url());
     EXPECT_EQ(urls, row.tabsAfter);
-    // A new tab is the current one.
-    EXPECT_EQ(browser().current(), browser().tabs().back().get());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,12 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
             "OtherProgramIsDropped", "ssh://b.example", false, NavigationPolicy::cancel, {}, {kA}},
         NavigationCase{
             "NoSchemeIsDropped", "b.example/page", false, NavigationPolicy::cancel, {}, {kA}},
-        NavigationCase{"NewWindowBecomesASelectedTab",
-                       "https://b.example/",
-                       true,
-                       NavigationPolicy::cancel,
-                       {},
-                       {kA, "https://b.example/"}},
+        // The engine then asks for the new window's view (createWebView, below).
+        NavigationCase{
+            "NewWindowIsAllowed", "https://b.example/", true, NavigationPolicy::allow, {}, {kA}},
         NavigationCase{"NewWindowOfASuitePageOpensNothing",
                        "vxoffice://app/index.html",
                        true,
@@ -110,13 +105,79 @@ INSTANTIATE_TEST_SUITE_P(
             "NewWindowWithoutAddressOpensNothing", "", true, NavigationPolicy::cancel, {}, {kA}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A new window's view, as the engine asks for it: after a link's decision, or at once for a
+// page's window.open.
+struct NewWindowCase {
+    const char* name;
+    const char* url;
+    bool decidedFirst;
+    bool made;
+    std::vector<std::string> toDesktop;
+};
+
+std::ostream& operator<<(std::ostream& out, const NewWindowCase& row) {
+    return out << row.name;
+}
+
+class BrowserNewWindowTest : public BrowserNavigationTest,
+                             public ::testing::WithParamInterface<NewWindowCase> {};
+
+TEST_P(BrowserNewWindowTest, IsASelectedTabOfTheOpenersPageProcessThatLoadsNothingItself) {
+    const auto& row = GetParam();
+    openBrowser(kA);
+    BrowserTab& asking = tab();
+    NavigationAction action;
+    action.url = row.url;
+    action.isMainFrame = true;
+    action.opensNewWindow = true;
+    if (row.decidedFirst) {
+        ASSERT_EQ(asking.decidePolicy(action), NavigationPolicy::allow);
+    }
+    WebView* made = asking.createWebView(action, asking.webView());
+    EXPECT_EQ(platform_.openedURIs(), row.toDesktop);
+    if (!row.made) {
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(browser().tabs().size(), 1u);
+        return;
+    }
+    ASSERT_EQ(browser().tabs().size(), 2u);
+    EXPECT_EQ(made, &browser().tabs()[1]->webView());
+    EXPECT_EQ(browser().current(), browser().tabs()[1].get());
+    const auto& page = *platform_.webViews().back();
+    EXPECT_EQ(page.configuration().opener, &asking.webView());
+    EXPECT_EQ(page.configuration().delegate, browser().tabs()[1].get());
+    // The engine loads the new window's page; the tab asks for nothing.
+    EXPECT_TRUE(page.loads().empty());
+    EXPECT_TRUE(page.htmlLoads().empty());
+    EXPECT_EQ(asking.webView().url(), kA);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tab, BrowserNewWindowTest,
+    ::testing::Values(
+        NewWindowCase{"LinkAfterItsDecision", "https://b.example/", true, true, {}},
+        NewWindowCase{"WindowOpenOfAnAddress", "https://b.example/", false, true, {}},
+        NewWindowCase{"WindowOpenWithoutAnAddressIsABlankPage", "", false, true, {}},
+        NewWindowCase{"WindowOpenOfMailGoesToTheDesktopOnly",
+                      "mailto:x@b.example",
+                      false,
+                      false,
+                      {"mailto:x@b.example"}},
+        NewWindowCase{
+            "WindowOpenOfASuitePageOpensNothing", "vxoffice://app/index.html", false, false, {}},
+        NewWindowCase{
+            "WindowOpenOfAnotherProgramOpensNothing", "ssh://b.example", false, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The engine can still ask while the browser goes away around its tab.
 TEST_F(BrowserNavigationTest, ANewWindowAskedForByAClosedBrowserOpensNothing) {
     openBrowser(kA);
+    const std::shared_ptr<BrowserTab> asking = browser().tabs().front();
     NavigationAction action{"https://b.example/", true, true};
-    tab().decidePolicy(action);
+    ASSERT_EQ(asking->decidePolicy(action), NavigationPolicy::allow);
     controller_->setBrowser(nullptr);
-    platform_.queue().drain();
-    EXPECT_TRUE(platform_.openedURIs().empty());
+    EXPECT_EQ(asking->createWebView(action, asking->webView()), nullptr);
+    EXPECT_EQ(platform_.webViews().size(), 1u);
 }
 
 // --- Responses and downloads ------------------------------------------------------------------
