@@ -67,6 +67,14 @@ public:
     bool waitFor(const std::string& report, double seconds = kSiteTimeoutSeconds) const {
         return waitUntil([&] { return count(report) > 0; }, seconds);
     }
+    // The requests for pages so far, the pages' reports left out.
+    std::vector<std::string> pageRequests() const {
+        std::vector<std::string> found;
+        for (const auto& request : server_.requests()) {
+            if (request.rfind("/report", 0) != 0) found.push_back(request);
+        }
+        return found;
+    }
 
 private:
     const std::string page_;
@@ -145,7 +153,11 @@ protected:
     // The box around the pixels of colour (r, g, b) at or below `top` on the screen now; none
     // when there are none.
     std::optional<Rect> boxOnScreen(const std::string& name, int r, int g, int b, int top = 0) {
-        const auto png = screenshot(name);
+        return boxIn(screenshot(name), r, g, b, top);
+    }
+
+    // The box around the pixels of colour (r, g, b) at or below `top` in the picture `png`.
+    static std::optional<Rect> boxIn(const fs::path& png, int r, int g, int b, int top = 0) {
         g_autoptr(GError) error = nullptr;
         g_autoptr(GdkPixbuf) picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
         if (!picture) return std::nullopt;
@@ -468,6 +480,70 @@ TEST_F(ProgramPanelsKeyboardFocusTest, ACheckOffersTheBrowserByABannerWhoseButto
     EXPECT_TRUE(waitUntil(
         [&] { return !boxOnScreen("panels2-banner-closed.png", 107, 163, 255, belowBar); }, 10));
 }
+
+// A panel of one kind whose first site, shown when none is remembered, is the loopback server.
+struct ShownAgainCase {
+    const char* kind;
+    const char* site;
+    // Where its page is loaded first.
+    const char* start;
+};
+
+void PrintTo(const ShownAgainCase& shown, std::ostream* out) {
+    *out << shown.kind;
+}
+
+class PanelShownAgainKeyboardFocusTest : public ProgramPanelsKeyboardFocusTest,
+                                         public ::testing::WithParamInterface<ShownAgainCase> {
+protected:
+    // Whether the screen shows the panel with the site page's own colours below its bar: the
+    // heading's blue and the page's background, across the panel to its bottom.
+    bool sitePageShows(const std::string& name) {
+        const auto png = screenshot(name);
+        const auto panel = boxIn(png, 23, 33, 59);
+        if (!panel) return false;
+        const int belowBar = static_cast<int>(panel->y + 40);
+        const auto heading = boxIn(png, 46, 95, 209, belowBar);
+        const auto page = boxIn(png, 223, 233, 255, belowBar);
+        return heading && page && page->x >= panel->x && page->maxX() <= panel->maxX() &&
+               page->width >= panel->width - 24 && page->maxY() >= panel->maxY() - 24;
+    }
+};
+
+TEST_P(PanelShownAgainKeyboardFocusTest, ShowsTheSamePageAtOnceWithNoNewRequest) {
+    const ShownAgainCase& shown = GetParam();
+    const std::string kind = shown.kind;
+    ASSERT_NO_FATAL_FAILURE(
+        setSetting("vx.panel." + kind + ".origin." + shown.site, sites->origin()));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", kind}}));
+    ASSERT_TRUE(sites->waitFor(std::string("load=") + shown.start))
+        << "the site never loaded";
+    ASSERT_TRUE(waitUntil([&] { return sitePageShows("panels3-" + kind + "-first.png"); }, 20))
+        << "the site's page never showed";
+    const auto requested = sites->pageRequests();
+
+    for (int round = 1; round <= 2; ++round) {
+        const std::string shot = "panels3-" + kind + "-" + std::to_string(round);
+        ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", kind}, {"show", false}}));
+        ASSERT_TRUE(waitUntil([&] { return !panelOnScreen(shot + "-hidden.png"); }, 10));
+        ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", kind}}));
+        EXPECT_TRUE(waitUntil([&] { return sitePageShows(shot + "-shown.png"); }, 20))
+            << "shown again, round " << round << ", the panel shows no page";
+        EXPECT_EQ(sites->pageRequests(), requested) << "round " << round;
+    }
+    EXPECT_EQ(sites->count(std::string("load=") + shown.start), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PanelShownAgainKeyboardFocusTest,
+    ::testing::Values(ShownAgainCase{"ai", "Claude", "/new"},
+                      ShownAgainCase{"social", "WhatsApp", "/"},
+                      ShownAgainCase{"watch", "Netflix", "/browse"},
+                      ShownAgainCase{"mail", "Gmail", "/mail/"}),
+    [](const ::testing::TestParamInfo<ShownAgainCase>& info) {
+        return std::string(info.param.kind);
+    });
 
 }  // namespace
 }  // namespace vx::e2e
