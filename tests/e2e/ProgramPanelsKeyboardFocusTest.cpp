@@ -1,10 +1,12 @@
 // Floating panels in the real program, over sites of a loopback server of the test's own: a panel
 // opens over the page by the menu or the Orb's "panel" act, hides and shows without reloading,
 // asks its site a question, is dragged and resized by the pointer and keeps its frame across a
-// restart, fills the window, zooms, and keeps each site's page across switches.
+// restart, fills the window, zooms, and keeps each site's page across switches; a panel of any kind
+// shown again, or a site switched back to, shows its page at once.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
@@ -66,6 +68,14 @@ public:
     }
     bool waitFor(const std::string& report, double seconds = kSiteTimeoutSeconds) const {
         return waitUntil([&] { return count(report) > 0; }, seconds);
+    }
+    // The requests for pages so far, the pages' reports left out.
+    std::vector<std::string> pageRequests() const {
+        std::vector<std::string> found;
+        for (const auto& request : server_.requests()) {
+            if (request.rfind("/report", 0) != 0) found.push_back(request);
+        }
+        return found;
     }
 
 private:
@@ -145,7 +155,11 @@ protected:
     // The box around the pixels of colour (r, g, b) at or below `top` on the screen now; none
     // when there are none.
     std::optional<Rect> boxOnScreen(const std::string& name, int r, int g, int b, int top = 0) {
-        const auto png = screenshot(name);
+        return boxIn(screenshot(name), r, g, b, top);
+    }
+
+    // The box around the pixels of colour (r, g, b) at or below `top` in the picture `png`.
+    static std::optional<Rect> boxIn(const fs::path& png, int r, int g, int b, int top = 0) {
         g_autoptr(GError) error = nullptr;
         g_autoptr(GdkPixbuf) picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
         if (!picture) return std::nullopt;
@@ -167,6 +181,19 @@ protected:
         }
         if (maxX < 0) return std::nullopt;
         return Rect{double(minX), double(minY), double(maxX - minX + 1), double(maxY - minY + 1)};
+    }
+
+    // Whether the screen shows the panel with the site page's own colours below its bar: the
+    // heading's blue and the page's background, across the panel to its bottom.
+    bool sitePageShows(const std::string& name) {
+        const auto png = screenshot(name);
+        const auto panel = boxIn(png, 23, 33, 59);
+        if (!panel) return false;
+        const int belowBar = static_cast<int>(panel->y + 40);
+        const auto heading = boxIn(png, 46, 95, 209, belowBar);
+        const auto page = boxIn(png, 223, 233, 255, belowBar);
+        return heading && page && page->x >= panel->x && page->maxX() <= panel->maxX() &&
+               page->width >= panel->width - 24 && page->maxY() >= panel->maxY() - 24;
     }
 
     // Presses at (x, y), moves by (dx, dy) in `steps`, and lets go, as a hand on a mouse does.
@@ -468,6 +495,80 @@ TEST_F(ProgramPanelsKeyboardFocusTest, ACheckOffersTheBrowserByABannerWhoseButto
     EXPECT_TRUE(waitUntil(
         [&] { return !boxOnScreen("panels2-banner-closed.png", 107, 163, 255, belowBar); }, 10));
 }
+
+TEST_F(ProgramPanelsKeyboardFocusTest, ASiteSwitchedBackToShowsItsPageAtOnceWithNoNewRequest) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}}));
+    ASSERT_TRUE(sites->waitFor("load=/new"));
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}, {"site", "chatgpt"}}));
+    ASSERT_TRUE(sites->waitFor("load=/"));
+    ASSERT_TRUE(waitUntil([&] { return sitePageShows("panels3-switch-first.png"); }, 20))
+        << "the second site's page never showed";
+    const auto requested = sites->pageRequests();
+
+    // Back and forth between the two sites, each page as it was left.
+    int step = 0;
+    for (const char* site : {"claude", "chatgpt", "claude"}) {
+        const std::string shot = "panels3-switch-" + std::to_string(++step) + "-" + site + ".png";
+        ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}, {"site", site}}));
+        EXPECT_TRUE(waitUntil([&] { return sitePageShows(shot); }, 20))
+            << "switched to " << site << ", the panel shows no page";
+        EXPECT_EQ(sites->pageRequests(), requested) << site;
+    }
+
+    // The program quits normally with both sites' pages in the panel.
+    const auto status = sandbox.stopWith(SIGTERM, kPageTimeoutSeconds);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+// A panel of one kind whose first site, shown when none is remembered, is the loopback server.
+struct ShownAgainCase {
+    const char* kind;
+    const char* site;
+    // Where its page is loaded first.
+    const char* start;
+};
+
+void PrintTo(const ShownAgainCase& shown, std::ostream* out) {
+    *out << shown.kind;
+}
+
+class PanelShownAgainKeyboardFocusTest : public ProgramPanelsKeyboardFocusTest,
+                                         public ::testing::WithParamInterface<ShownAgainCase> {};
+
+TEST_P(PanelShownAgainKeyboardFocusTest, ShowsTheSamePageAtOnceWithNoNewRequest) {
+    const ShownAgainCase& shown = GetParam();
+    const std::string kind = shown.kind;
+    ASSERT_NO_FATAL_FAILURE(
+        setSetting("vx.panel." + kind + ".origin." + shown.site, sites->origin()));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", kind}}));
+    ASSERT_TRUE(sites->waitFor(std::string("load=") + shown.start)) << "the site never loaded";
+    ASSERT_TRUE(waitUntil([&] { return sitePageShows("panels3-" + kind + "-first.png"); }, 20))
+        << "the site's page never showed";
+    const auto requested = sites->pageRequests();
+
+    for (int round = 1; round <= 2; ++round) {
+        const std::string shot = "panels3-" + kind + "-" + std::to_string(round);
+        ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", kind}, {"show", false}}));
+        ASSERT_TRUE(waitUntil([&] { return !panelOnScreen(shot + "-hidden.png"); }, 10));
+        ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", kind}}));
+        EXPECT_TRUE(waitUntil([&] { return sitePageShows(shot + "-shown.png"); }, 20))
+            << "shown again, round " << round << ", the panel shows no page";
+        EXPECT_EQ(sites->pageRequests(), requested) << "round " << round;
+    }
+    EXPECT_EQ(sites->count(std::string("load=") + shown.start), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PanelShownAgainKeyboardFocusTest,
+                         ::testing::Values(ShownAgainCase{"ai", "Claude", "/new"},
+                                           ShownAgainCase{"social", "WhatsApp", "/"},
+                                           ShownAgainCase{"watch", "Netflix", "/browse"},
+                                           ShownAgainCase{"mail", "Gmail", "/mail/"}),
+                         [](const ::testing::TestParamInfo<ShownAgainCase>& info) {
+                             return std::string(info.param.kind);
+                         });
 
 }  // namespace
 }  // namespace vx::e2e

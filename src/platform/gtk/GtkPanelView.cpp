@@ -263,8 +263,9 @@ GtkPanelView::GtkPanelView(const PanelViewConfiguration& configuration, PanelVie
 GtkPanelView::~GtkPanelView() {
     stopAnimation();
     reinterpret_cast<VxPanelCard*>(card_.get())->owner = nullptr;
-    // The page belongs to its owner, which may show it elsewhere.
-    showPage(nullptr);
+    // The pages belong to their owner, which may show them elsewhere.
+    page_.reset();
+    while (GtkWidget* page = gtk_widget_get_first_child(web_)) gtk_box_remove(GTK_BOX(web_), page);
     if (gtk_widget_get_parent(card_.get())) gtk_widget_unparent(card_.get());
 }
 
@@ -435,17 +436,23 @@ void GtkPanelView::setFilling(bool filling) {
 }
 
 void GtkPanelView::showPage(WebView* page) {
-    if (page_) {
-        if (gtk_widget_get_parent(page_.get()) == web_) gtk_box_remove(GTK_BOX(web_), page_.get());
-        page_.reset();
-    }
     auto* gtkPage = dynamic_cast<GtkWebView*>(page);
-    if (!gtkPage) return;
-    GtkWidget* widget = gtkPage->widget();
-    if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
-    gtk_widget_set_hexpand(widget, TRUE);
-    gtk_widget_set_vexpand(widget, TRUE);
-    gtk_box_append(GTK_BOX(web_), widget);
+    GtkWidget* widget = gtkPage ? gtkPage->widget() : nullptr;
+    // Pages shown before stay in the card, hidden. A page taken out is unrealized, which drops
+    // the engine's last frame of it, and a page that does not change draws none again: put back,
+    // it would stay blank.
+    if (page_ && page_.get() != widget && gtk_widget_get_parent(page_.get()) == web_) {
+        gtk_widget_set_visible(page_.get(), FALSE);
+    }
+    page_.reset();
+    if (!widget) return;
+    if (gtk_widget_get_parent(widget) != web_) {
+        if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
+        gtk_widget_set_hexpand(widget, TRUE);
+        gtk_widget_set_vexpand(widget, TRUE);
+        gtk_box_append(GTK_BOX(web_), widget);
+    }
+    gtk_widget_set_visible(widget, TRUE);
     page_ = GObjectPtr<GtkWidget>::retain(widget);
 }
 

@@ -57,7 +57,8 @@ private:
     GtkWidget* web_ = nullptr;
     // Over the page, under the grips.
     GtkPanelBanner banner_;
-    // The page shown now; its owner may let it go while it is shown.
+    // The page shown now; its owner may let it go while it is shown. The pages shown before stay
+    // in the card, hidden, until their owner lets them go.
     GObjectPtr<GtkWidget> page_;
     std::vector<GtkWidget*> sites_;
     std::vector<std::pair<std::string, GtkWidget*>> buttons_;
