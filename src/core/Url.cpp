@@ -103,6 +103,13 @@ std::string urlScheme(std::string_view text) {
     return schemeEnd ? asciiLower(text.substr(0, *schemeEnd)) : std::string();
 }
 
+std::string urlFileName(std::string_view text) {
+    const std::optional<Url> url = Url::parse(text);
+    if (!url || url->host.empty()) return {};
+    // Split before decoding: an escaped "/" belongs to the name.
+    return percentDecode(std::string_view(url->path).substr(url->path.rfind('/') + 1));
+}
+
 std::optional<Url> Url::parse(std::string_view text) {
     if (hasForbiddenCharacter(text)) return std::nullopt;
     const auto schemeEnd = schemeLength(text);

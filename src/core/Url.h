@@ -36,6 +36,11 @@ struct Url {
 // to the first ":"), whatever follows it; empty when it starts with none.
 std::string urlScheme(std::string_view text);
 
+// The file name an address suggests: the last segment of its path, percent escapes decoded, without
+// query or fragment ("https://h/a/table.csv?v=2" gives "table.csv"); empty for an address with no
+// host, a path ending with "/", or text that is no URL.
+std::string urlFileName(std::string_view text);
+
 // Whether `text` may be the address of an outside site the program shows: https, or http on a
 // loopback host (127.0.0.0/8, "localhost", [::1]), with a host and no user info.
 bool isSiteAddress(std::string_view text);

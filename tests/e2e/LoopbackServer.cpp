@@ -1,10 +1,12 @@
 #include "LoopbackServer.h"
 
+#include <cstdio>
 #include <future>
 
 namespace vx::e2e {
 
-LoopbackServer::LoopbackServer(Serve serve, Where where, int port) : serve_(std::move(serve)) {
+LoopbackServer::LoopbackServer(Serve serve, Where where, int port, Http http)
+    : serve_(std::move(serve)), http_(http) {
     if (where == Where::mainContext) {
         listen(port);
         return;
@@ -37,6 +39,7 @@ LoopbackServer::~LoopbackServer() {
         g_main_loop_unref(loop_);
         g_main_context_unref(context_);
     }
+    closeHeld();
     stop();
 }
 
@@ -87,11 +90,53 @@ void LoopbackServer::header(SoupServerMessage* message, const char* name,
                                  value.c_str());
 }
 
+void LoopbackServer::cutShort(SoupServerMessage* message, const std::string& type,
+                              const std::vector<std::string>& headers, const std::string& body,
+                              std::size_t declared, Framing framing, bool hold) {
+    g_autoptr(GIOStream) stream = soup_server_message_steal_connection(message);
+    if (!stream) return;
+    const bool chunked = framing == Framing::chunked && http_ == Http::v1_1;
+    std::string bytes = std::string(http_ == Http::v1_0 ? "HTTP/1.0" : "HTTP/1.1") +
+                        " 200 OK\r\nContent-Type: " + type + "\r\n";
+    for (const auto& line : headers) bytes += line + "\r\n";
+    if (chunked) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx", declared);
+        bytes +=
+            "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + std::string(size) + "\r\n";
+    } else {
+        bytes += "Content-Length: " + std::to_string(declared) + "\r\nConnection: close\r\n\r\n";
+    }
+    bytes += body;
+    g_output_stream_write_all(g_io_stream_get_output_stream(stream), bytes.data(), bytes.size(),
+                              nullptr, nullptr, nullptr);
+    if (hold) {
+        std::lock_guard lock(mutex_);
+        held_.push_back(static_cast<GIOStream*>(g_steal_pointer(&stream)));
+        return;
+    }
+    g_io_stream_close(stream, nullptr, nullptr);
+}
+
+void LoopbackServer::closeHeld() {
+    std::vector<GIOStream*> streams;
+    {
+        std::lock_guard lock(mutex_);
+        streams.swap(held_);
+    }
+    for (GIOStream* stream : streams) {
+        g_io_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
+    }
+}
+
 void LoopbackServer::dispatch(SoupServer*, SoupServerMessage* message, const char* path,
                               GHashTable* query, gpointer self) {
     auto& server = *static_cast<LoopbackServer*>(self);
     const char* rawQuery = g_uri_get_query(soup_server_message_get_uri(message));
     server.note(std::string(path) + (rawQuery ? std::string("?") + rawQuery : ""));
+    // The answer's status line then says HTTP/1.0, and the connection closes after it.
+    if (server.http_ == Http::v1_0) soup_server_message_set_http_version(message, SOUP_HTTP_1_0);
     server.serve_(message, path, query);
 }
 

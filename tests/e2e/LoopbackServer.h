@@ -14,14 +14,20 @@ namespace vx::e2e {
 // request: with `Where::ownThread` on a thread of the server's own, for tests that wait by sleeping
 // while another process asks (then `serve` must only touch what it locks); with
 // `Where::mainContext` on the thread-default main context of the caller, for tests whose own main
-// loop runs meanwhile. Every request is noted first as its path and query, as received.
+// loop runs meanwhile. Every request is noted first as its path and query, as received. It speaks
+// HTTP/1.1, or HTTP/1.0 as the simplest servers do: every answer closes its connection and none
+// comes in chunks.
 class LoopbackServer {
 public:
     using Serve =
         std::function<void(SoupServerMessage* message, const std::string& path, GHashTable* query)>;
     enum class Where { ownThread, mainContext };
+    enum class Http { v1_0, v1_1 };
+    // How an answer cut short announced its length.
+    enum class Framing { contentLength, chunked };
 
-    explicit LoopbackServer(Serve serve, Where where = Where::ownThread, int port = 0);
+    explicit LoopbackServer(Serve serve, Where where = Where::ownThread, int port = 0,
+                            Http http = Http::v1_1);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -44,6 +50,17 @@ public:
     static void answer(SoupServerMessage* message, int status, const std::string& type,
                        const std::string& body);
     static void header(SoupServerMessage* message, const char* name, const std::string& value);
+    // A 200 answer that stops early, as from a server that goes away mid-answer: it announces
+    // `declared` bytes (as its Content-Length, or as one chunk's size), sends only `body`, then
+    // closes the connection, or with `hold` keeps it open until `closeHeld`. `headers` are whole
+    // header lines without their line ends. HTTP/1.0 has no chunks: a server of that version
+    // always announces a Content-Length.
+    void cutShort(SoupServerMessage* message, const std::string& type,
+                  const std::vector<std::string>& headers, const std::string& body,
+                  std::size_t declared, Framing framing = Framing::contentLength,
+                  bool hold = false);
+    // Closes the connections of the answers cut short and held open. From any thread.
+    void closeHeld();
 
 private:
     static void dispatch(SoupServer*, SoupServerMessage* message, const char* path,
@@ -51,6 +68,7 @@ private:
     void listen(int port);
 
     Serve serve_;
+    const Http http_;
     SoupServer* server_ = nullptr;
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
@@ -58,6 +76,7 @@ private:
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::vector<GIOStream*> held_;
 };
 
 }  // namespace vx::e2e

@@ -2,7 +2,6 @@
 
 #include <libsoup/soup.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -61,7 +60,9 @@ private:
         }
         const Body& body = found->second;
         if (body.declared) {
-            cutShort(message, body);
+            // A chunk announced longer than what follows, then the end of the connection.
+            server_.cutShort(message, body.mime, {"Content-Disposition: " + body.disposition},
+                             body.text, body.declared, LoopbackServer::Framing::chunked);
             return;
         }
         if (!body.disposition.empty()) {
@@ -85,21 +86,6 @@ private:
         std::size_t declared = 0;
     };
 
-    // Writes the response itself on the connection taken from the server, then closes it.
-    static void cutShort(SoupServerMessage* message, const Body& body) {
-        g_autoptr(GIOStream) stream = soup_server_message_steal_connection(message);
-        if (!stream) return;
-        // A chunk announced longer than what follows, then the end of the connection.
-        char size[32];
-        std::snprintf(size, sizeof size, "%zx", body.declared);
-        const std::string bytes = "HTTP/1.1 200 OK\r\nContent-Type: " + body.mime +
-                                  "\r\nContent-Disposition: " + body.disposition +
-                                  "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
-                                  size + "\r\n" + body.text;
-        g_output_stream_write_all(g_io_stream_get_output_stream(stream), bytes.data(), bytes.size(),
-                                  nullptr, nullptr, nullptr);
-        g_io_stream_close(stream, nullptr, nullptr);
-    }
     std::map<std::string, Body> pages_;
     std::map<std::string, int> requests_;
     std::string user_;

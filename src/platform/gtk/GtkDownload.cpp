@@ -2,6 +2,11 @@
 
 #include <webkit/webkit.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/Files.h"
+#include "core/Url.h"
 #include "platform/gtk/GlibBoundary.h"
 
 namespace vx {
@@ -33,6 +38,9 @@ void downloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer) 
     });
 }
 
+// Why a download whose body ended before its announced length is no download.
+constexpr const char* kCutShortText = "The connection ended before the whole file arrived";
+
 const char* orEmpty(const char* text) {
     return text ? text : "";
 }
@@ -59,13 +67,24 @@ struct GtkDownload::Signals {
         });
         return TRUE;
     }
-    static void finished(WebKitDownload*, gpointer data) {
-        auto finished = static_cast<GtkDownload*>(data)->events_.finished;
+    static void finished(WebKitDownload* download, gpointer data) {
+        auto& self = *static_cast<GtkDownload*>(data);
+        std::optional<std::string> cut;
+        if (!self.failed_) guardGlibCallback("download length", [&] { cut = cutShort(download); });
+        if (cut) {
+            reportFailure(self, *cut);
+            return;
+        }
+        auto finished = self.events_.finished;
         if (finished) guardGlibCallback("download finished", [&] { finished(); });
     }
     static void failed(WebKitDownload*, GError* error, gpointer data) {
-        auto failed = static_cast<GtkDownload*>(data)->events_.failed;
-        const std::string text = error && error->message ? error->message : "";
+        reportFailure(*static_cast<GtkDownload*>(data),
+                      error && error->message ? error->message : "");
+    }
+    static void reportFailure(GtkDownload& self, const std::string& text) {
+        self.failed_ = true;
+        auto failed = self.events_.failed;
         if (failed) guardGlibCallback("download failed", [&] { failed(text); });
     }
 };
@@ -107,6 +126,24 @@ void GtkDownload::routeDownloads(std::function<WebViewDelegate*(WebKitWebView*)>
                      G_CALLBACK(downloadStarted), nullptr);
 }
 
+std::optional<std::string> GtkDownload::cutShort(WebKitDownload* download) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (!response) return std::nullopt;
+    const guint64 announced = webkit_uri_response_get_content_length(response);
+    // An encoded body is announced at its encoded length, and written decoded.
+    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+        const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");
+        if (encoding && asciiLower(encoding) != "identity") return std::nullopt;
+    }
+    const guint64 received = webkit_download_get_received_data_length(download);
+    if (announced == 0 || received >= announced) return std::nullopt;
+    if (const char* destination = webkit_download_get_destination(download)) {
+        std::error_code ignored;
+        std::filesystem::remove(destination, ignored);
+    }
+    return std::string(kCutShortText);
+}
+
 NavigationResponse GtkDownload::responseOf(WebKitResponsePolicyDecision* decision) {
     NavigationResponse response;
     response.isMainFrameMainResource =
@@ -116,6 +153,9 @@ NavigationResponse GtkDownload::responseOf(WebKitResponsePolicyDecision* decisio
         response.url = orEmpty(webkit_uri_response_get_uri(answer));
         response.mimeType = orEmpty(webkit_uri_response_get_mime_type(answer));
         response.suggestedFileName = orEmpty(webkit_uri_response_get_suggested_filename(answer));
+        // The engine names only an attachment here; anything else goes by its address's name.
+        if (response.suggestedFileName.empty())
+            response.suggestedFileName = urlFileName(response.url);
         if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(answer)) {
             if (const char* disposition =
                     soup_message_headers_get_one(headers, "Content-Disposition")) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/gtk/GlibBoundary.h"
+#include "platform/gtk/GtkDownload.h"
 #include "platform/gtk/GtkMenuBar.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkPlayerSheets.h"
@@ -302,6 +303,13 @@ struct GtkPlayerSurface::Signals {
     }
 
     static void downloadFinished(WebKitDownload* download, gpointer self) {
+        bool cut = false;
+        guardGlibCallback("player download length",
+                          [&] { cut = GtkDownload::cutShort(download).has_value(); });
+        if (cut) {
+            downloadFailed(download, nullptr, self);
+            return;
+        }
         guardGlibCallback("player download finished", [&] {
             const std::uint64_t id = downloadId(download);
             if (of(self).events_.downloadFinished) of(self).events_.downloadFinished(id);
@@ -314,6 +322,8 @@ struct GtkPlayerSurface::Signals {
             const std::uint64_t id = downloadId(download);
             if (of(self).events_.downloadFailed) of(self).events_.downloadFailed(id);
         });
+        // The engine's "finished" that follows a failure has nothing more to say.
+        g_signal_handlers_disconnect_by_data(download, self);
     }
 };
 
@@ -588,6 +598,8 @@ void GtkPlayerSurface::makeSiteView(int index, const std::string& url, double zo
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
+    // A site's page may go to a data address; the engine refuses that by default.
+    webkit_settings_set_allow_top_navigation_to_data_urls(settings, TRUE);
     webkit_settings_set_user_agent(settings, owner_.userAgent().c_str());
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session",
                                                 owner_.session(), "user-content-manager",

@@ -101,6 +101,20 @@ void serveSites(LoopbackServer& sites, SoupServerMessage* message, const std::st
                     g_object_unref(broken);
                 },
                 message);
+        } else if (text == "data" || text == "blob") {
+            // The page goes to an address of that scheme whose page reports to this server.
+            answer(message, "text/html",
+                   page("Away",
+                        "<script>const html = '<body>Arrived<img src=\"' + location.origin +"
+                        " '/report?" +
+                            text +
+                            "\"></body>';"
+                            "location.href = '" +
+                            text +
+                            "' === 'data'"
+                            " ? 'data:text/html,' + encodeURIComponent(html)"
+                            " : URL.createObjectURL(new Blob([html], {type: 'text/html'}));"
+                            "</script>"));
         } else if (text == "fschild") {
             answer(message, "text/html", page("Frames", "<iframe src=\"/child\"></iframe>"));
         } else {

@@ -451,3 +451,91 @@ TEST_F(PlayerProgramTest, TheSignInSheetTakesAUserNameAndPassword) {
 
 }  // namespace
 }  // namespace vx::e2e
+
+namespace vx::e2e {
+namespace {
+
+// A site's page that goes to a data or blob address: the page loads in the view.
+class PlayerAddressTest : public PlayerProgramTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayerAddressTest, LoadsInTheView) {
+    const std::string scheme = GetParam();
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", scheme}}));
+    expectEvent(shown("watch"));
+    EXPECT_TRUE(waitFor([&] { return player.sites().count("/report?" + scheme) == 1; }, 20))
+        << "the " << scheme << " address did not load";
+    // The window with the page the address showed.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const fs::path shot = fs::path(VX_E2E_OUTPUT) / ("player-" + scheme + "-address.png");
+    fs::create_directories(shot.parent_path());
+    EXPECT_TRUE(runTool({"import", "-window", "root", shot.string()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PlayerAddressTest, ::testing::Values("data", "blob"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The files named `name` in the program's temporary folder.
+std::vector<fs::path> filesNamed(const fs::path& tempRoot, const std::string& name) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(tempRoot, error);
+         entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        if (error) break;
+        if (entry->path().filename() == name) found.push_back(entry->path());
+    }
+    return found;
+}
+
+// A download whose server goes away before the announced length has arrived, from a server of
+// either HTTP version.
+class PlayerCutDownloadTest : public PlayerProgramTest,
+                              public ::testing::WithParamInterface<LoopbackServer::Http> {};
+
+TEST_P(PlayerCutDownloadTest, ReportsNothingAndLeavesNoPart) {
+    // The search answers "cut" with an attachment that stops early (its connection held open
+    // until the test lets it go), "whole" with one that arrives whole.
+    LoopbackServer site(
+        [&site](SoupServerMessage* message, const std::string&, GHashTable* query) {
+            const char* text =
+                query ? static_cast<const char*>(g_hash_table_lookup(query, "q")) : nullptr;
+            const std::string asked = text ? text : "";
+            if (asked == "cut") {
+                site.cutShort(message, "application/octet-stream",
+                              {"Content-Disposition: attachment; filename=\"cut.bin\""},
+                              std::string(4000, 'x'), 100000,
+                              LoopbackServer::Framing::contentLength, true);
+            } else if (asked == "whole") {
+                LoopbackServer::header(message, "Content-Disposition",
+                                       "attachment; filename=\"whole.bin\"");
+                LoopbackServer::answer(message, 200, "application/octet-stream", "whole bytes");
+            } else {
+                LoopbackServer::answer(message, 200, "text/html", "<title>Site</title>");
+            }
+        },
+        LoopbackServer::Where::ownThread, 0, GetParam());
+    startPlayer({{"vx.player.watch.origin.Netflix", site.origin()}});
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "cut"}}));
+    expectEvent(shown("watch"));
+    // The engine writes what came; then the server goes.
+    ASSERT_TRUE(waitFor([&] { return !filesNamed(player.tempRoot(), "cut.bin").empty(); }, 20));
+    site.closeHeld();
+    EXPECT_TRUE(waitFor([&] { return filesNamed(player.tempRoot(), "cut.bin").empty(); }, 20))
+        << "the part stayed";
+    // A whole download after it: its event is the next one.
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "whole"}}));
+    expectEvent(shown("watch"));
+    auto event = player.nextEvent(30);
+    ASSERT_TRUE(event);
+    expectDownload(*event, player.tempRoot(), "whole.bin", "whole bytes", "Netflix");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PlayerCutDownloadTest,
+                         ::testing::Values(LoopbackServer::Http::v1_0, LoopbackServer::Http::v1_1),
+                         [](const auto& info) {
+                             return info.param == LoopbackServer::Http::v1_0 ? "Http10" : "Http11";
+                         });
+
+}  // namespace
+}  // namespace vx::e2e

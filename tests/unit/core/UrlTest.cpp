@@ -125,6 +125,25 @@ TEST(UrlTest, DecodedPathDecodesEscapes) {
     EXPECT_EQ(Url::parse("vxoffice://app/100%")->decodedPath(), "/100%");
 }
 
+TEST(UrlTest, FileNameIsThePathsLastSegmentDecoded) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.org/files/table.csv", "table.csv"},
+        {"http://127.0.0.1:8080/data/table.csv?v=2#top", "table.csv"},
+        {"https://example.org/page.vxl#part", "page.vxl"},
+        {"https://example.org/Q3%20plan.XLSX", "Q3 plan.XLSX"},
+        {"https://example.org/a%2Fb.csv", "a/b.csv"},
+        {"https://example.org/get?name=x.csv", "get"},
+        {"https://example.org/files/", ""},
+        {"https://example.org", ""},
+        {"https://example.org?x.csv", ""},
+        {"data:text/csv,a,b", ""},
+        {"mailto:someone@example.org", ""},
+        {"not a url/x.csv", ""},
+        {"", ""},
+    };
+    for (const auto& [url, name] : cases) EXPECT_EQ(urlFileName(url), name) << url;
+}
+
 TEST(UrlTest, QueryItemsDecodeNamesAndValuesInOrder) {
     using Items = std::vector<std::pair<std::string, std::optional<std::string>>>;
     const auto url =
