@@ -39,7 +39,7 @@ public:
     void finish() override { ended_ = true; }
     void fail(vx::SchemeError) override { ended_ = true; }
     bool stopped() const override { return false; }
-    void waitForRoom(std::size_t) override {}
+    void whenRoom(std::size_t, std::function<void()> then) override { then(); }
 
     bool ended() const { return ended_; }
     int status() const { return status_; }

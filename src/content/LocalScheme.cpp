@@ -25,6 +25,21 @@ namespace vx {
 
 namespace fs = std::filesystem;
 
+// The body of a long answer, read a piece at a time off the main thread.
+class PieceSource {
+public:
+    struct Piece {
+        enum class Kind { end, failed, bytes };
+        Kind kind = Kind::end;
+        std::string_view bytes;
+        // Keeps `bytes` alive until the task has written them.
+        std::shared_ptr<const void> owner;
+    };
+
+    virtual ~PieceSource() = default;
+    virtual Piece next() = 0;
+};
+
 namespace {
 
 constexpr std::string_view kSourceRoute = "__vx/src";
@@ -102,22 +117,96 @@ private:
     std::vector<std::unique_ptr<char[]>> free_;
 };
 
-// Calls `use` with each piece of the value that begins at `offset`, read into `buffer`, up to the
-// quote that ends it (base64 text holds none) or the end of the file; `last` is true for the last
-// piece, which may be empty. Stops when `use` returns false; returns whether it went to the end.
-template <typename Use>
-bool forEachValuePiece(const ReadOnlyFile& file, std::int64_t offset, std::span<char> buffer,
-                       Use use) {
-    for (bool last = false; !last;) {
-        const std::size_t got = file.readAt(offset, buffer);
-        offset += static_cast<std::int64_t>(got);
-        const std::string_view chunk(buffer.data(), got);
+// Reads the value that begins at `offset` a piece at a time into `buffer`, up to the quote that
+// ends it (base64 text holds none) or the end of the file.
+class ValuePieces {
+public:
+    struct Piece {
+        std::string_view text;
+        // The last piece, which may be empty.
+        bool last = false;
+    };
+
+    ValuePieces(const ReadOnlyFile& file, std::int64_t offset, std::span<char> buffer)
+        : file_(file), offset_(offset), buffer_(buffer) {}
+
+    // The next piece; none after the last.
+    std::optional<Piece> next() {
+        if (done_) return std::nullopt;
+        const std::size_t got = file_.readAt(offset_, buffer_);
+        offset_ += static_cast<std::int64_t>(got);
+        const std::string_view chunk(buffer_.data(), got);
         const std::size_t quote = chunk.find('"');
-        last = quote != std::string_view::npos || chunk.empty();
-        if (!use(chunk.substr(0, quote), last)) return false;
+        done_ = quote != std::string_view::npos || chunk.empty();
+        return Piece{chunk.substr(0, quote), done_};
     }
-    return true;
-}
+
+private:
+    const ReadOnlyFile& file_;
+    std::int64_t offset_;
+    const std::span<char> buffer_;
+    bool done_ = false;
+};
+
+// A range of a file, a piece of at most kFilePieceBytes at a time. Each piece is handed to the
+// task with its buffer: it is written from there while the next one is read into another, never
+// copied.
+class FilePieces final : public PieceSource {
+public:
+    FilePieces(ReadOnlyFile file, std::int64_t start, std::int64_t length)
+        : file_(std::move(file)),
+          offset_(start),
+          remaining_(length),
+          buffers_(std::make_shared<PieceBuffers>(static_cast<std::size_t>(
+              std::min<std::int64_t>(length, LocalScheme::kFilePieceBytes)))),
+          pieceSize_(static_cast<std::size_t>(
+              std::min<std::int64_t>(length, LocalScheme::kFilePieceBytes))) {}
+
+    Piece next() override {
+        if (remaining_ <= 0) return {};
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining_, pieceSize_));
+        std::shared_ptr<char[]> buffer = buffers_->take();
+        const std::size_t got = file_.readAt(offset_, {buffer.get(), want});
+        // A file cut short meanwhile ends the answer where it ends.
+        if (got == 0) return {};
+        offset_ += static_cast<std::int64_t>(got);
+        remaining_ -= static_cast<std::int64_t>(got);
+        return {Piece::Kind::bytes, std::string_view(buffer.get(), got), std::move(buffer)};
+    }
+
+private:
+    const ReadOnlyFile file_;
+    std::int64_t offset_;
+    std::int64_t remaining_;
+    const std::shared_ptr<PieceBuffers> buffers_;
+    const std::size_t pieceSize_;
+};
+
+// The decoded bytes of a source blob's value, a read of kBlobPieceBytes of its text at a time.
+class DecodedPieces final : public PieceSource {
+public:
+    DecodedPieces(ReadOnlyFile file, std::int64_t start)
+        : file_(std::move(file)),
+          buffer_(std::make_unique_for_overwrite<char[]>(LocalScheme::kBlobPieceBytes)),
+          pieces_(file_, start, {buffer_.get(), LocalScheme::kBlobPieceBytes}) {}
+
+    Piece next() override {
+        while (std::optional<ValuePieces::Piece> text = pieces_.next()) {
+            std::optional<std::string> decoded = decoder_.decode(text->text, text->last);
+            if (!decoded) return {Piece::Kind::failed};
+            if (decoded->empty()) continue;
+            auto owner = std::make_shared<const std::string>(std::move(*decoded));
+            return {Piece::Kind::bytes, *owner, owner};
+        }
+        return {};
+    }
+
+private:
+    const ReadOnlyFile file_;
+    const std::unique_ptr<char[]> buffer_;
+    ValuePieces pieces_;
+    Base64StreamDecoder decoder_;
+};
 
 }  // namespace
 
@@ -259,7 +348,7 @@ void LocalScheme::servePlainFile(const std::shared_ptr<SchemeTask>& task,
 
 void LocalScheme::streamPlainFile(const fs::path& file, HeaderFields headers,
                                   const std::shared_ptr<SchemeTask>& task) {
-    const Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+    Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
     const std::optional<std::int64_t> size = opened.ok() ? opened.value().size() : std::nullopt;
     if (!size) {
         onMainIfActive(task, &LocalScheme::notFound);
@@ -271,12 +360,12 @@ void LocalScheme::streamPlainFile(const fs::path& file, HeaderFields headers,
         // An empty body is still one piece.
         if (!onMainIfActive(task, [](SchemeTask& t) { t.send({}); })) return;
     }
-    sendPieces(opened.value(), 0, *size, task);
+    sendBody(std::make_shared<FilePieces>(std::move(opened).value(), 0, *size), task);
 }
 
 void LocalScheme::serveFile(const fs::path& file, const std::optional<std::string>& range,
                             const std::shared_ptr<SchemeTask>& task, bool plainText) {
-    const Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+    Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
     const std::optional<std::int64_t> size = opened.ok() ? opened.value().size() : std::nullopt;
     if (!size || *size <= 0) {
         onMainIfActive(task, &LocalScheme::notFound);
@@ -304,37 +393,40 @@ void LocalScheme::serveFile(const fs::path& file, const std::optional<std::strin
     }
     const int status = bytes->partial ? 206 : 200;
     if (!onMainIfActive(task, [&](SchemeTask& t) { t.respond(status, headers); })) return;
-    sendPieces(opened.value(), bytes->start, bytes->length(), task);
+    sendBody(std::make_shared<FilePieces>(std::move(opened).value(), bytes->start, bytes->length()),
+             task);
 }
 
-void LocalScheme::sendPieces(const ReadOnlyFile& file, std::int64_t start, std::int64_t length,
-                             const std::shared_ptr<SchemeTask>& task) {
-    const auto pieceSize =
-        static_cast<std::size_t>(std::min<std::int64_t>(length, kFilePieceBytes));
-    const auto buffers = std::make_shared<PieceBuffers>(pieceSize);
-    std::int64_t offset = start;
-    std::int64_t remaining = length;
-    while (remaining > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, pieceSize));
-        task->waitForRoom(kFileBytesAhead);
-        if (task->stopped()) return;
-        // Each piece is handed to the task with its buffer: it is written from there while the
-        // next one is read into another, never copied.
-        std::shared_ptr<char[]> buffer = buffers->take();
-        const std::size_t got = file.readAt(offset, {buffer.get(), want});
-        if (got == 0) break;
-        const std::string_view piece(buffer.get(), got);
-        if (!onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(piece, std::move(buffer)); })) {
+void LocalScheme::sendBody(const std::shared_ptr<PieceSource>& body,
+                           const std::shared_ptr<SchemeTask>& task) {
+    if (task->stopped()) return;
+    PieceSource::Piece piece = body->next();
+    switch (piece.kind) {
+        case PieceSource::Piece::Kind::end:
+            onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
             return;
-        }
-        offset += static_cast<std::int64_t>(got);
-        remaining -= static_cast<std::int64_t>(got);
+        case PieceSource::Piece::Kind::failed:
+            onMainIfActive(task,
+                           [](SchemeTask& t) { t.fail(SchemeError::cannotDecodeContentData); });
+            return;
+        case PieceSource::Piece::Kind::bytes:
+            break;
     }
-    onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
+    if (!onMainIfActive(task, [&](SchemeTask& t) {
+            t.sendShared(piece.bytes, std::move(piece.owner));
+        })) {
+        return;
+    }
+    // The next piece is read once the engine has room for it. Until then no worker waits: an
+    // answer left unread (a video the engine has buffered enough of) must not hold a thread that
+    // page files and other answers need.
+    task->whenRoom(kFileBytesAhead, [self = shared_from_this(), body, task] {
+        self->background_.async([self, body, task] { self->sendBody(body, task); });
+    });
 }
 
 void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<SchemeTask>& task) {
-    const Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
+    Result<ReadOnlyFile> opened = ReadOnlyFile::open(file);
     if (!opened.ok()) {
         onMainIfActive(task, &LocalScheme::notFound);
         return;
@@ -346,38 +438,24 @@ void LocalScheme::streamBase64Field(const fs::path& file, const std::shared_ptr<
         onMainIfActive(task, &LocalScheme::notFound);
         return;
     }
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlobPieceBytes);
-    const std::span<char> room(buffer.get(), kBlobPieceBytes);
     const auto start = static_cast<std::int64_t>(marker + kBlobMarker.size());
     // Counted first, so the answer has a length: a reader makes slower work of a body that comes
     // without one. A value that turns out not to decode is cut short of it.
     std::size_t alphabet = 0;
-    forEachValuePiece(opened.value(), start, room, [&](std::string_view piece, bool) {
-        alphabet += base64::alphabetLength(piece);
-        return true;
-    });
+    {
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kBlobPieceBytes);
+        ValuePieces pieces(opened.value(), start, {buffer.get(), kBlobPieceBytes});
+        while (std::optional<ValuePieces::Piece> piece = pieces.next()) {
+            alphabet += base64::alphabetLength(piece->text);
+        }
+    }
     const bool answered = onMainIfActive(task, [&](SchemeTask& t) {
         t.respond(200, {{"Content-Type", "application/octet-stream"},
                         {"Content-Length", std::to_string(base64::decodedLength(alphabet))},
                         {"Cache-Control", "no-store"}});
     });
     if (!answered) return;
-
-    Base64StreamDecoder decoder;
-    const bool whole =
-        forEachValuePiece(opened.value(), start, room, [&](std::string_view text, bool lastPiece) {
-            std::optional<std::string> decoded = decoder.decode(text, lastPiece);
-            if (!decoded) {
-                onMainIfActive(task,
-                               [](SchemeTask& t) { t.fail(SchemeError::cannotDecodeContentData); });
-                return false;
-            }
-            if (decoded->empty()) return true;
-            task->waitForRoom(kFileBytesAhead);
-            auto piece = std::make_shared<const std::string>(std::move(*decoded));
-            return onMainIfActive(task, [&](SchemeTask& t) { t.sendShared(*piece, piece); });
-        });
-    if (whole) onMainIfActive(task, [](SchemeTask& t) { t.finish(); });
+    sendBody(std::make_shared<DecodedPieces>(std::move(opened).value(), start), task);
 }
 
 bool LocalScheme::onMainIfActive(const std::shared_ptr<SchemeTask>& task,

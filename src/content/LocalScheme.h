@@ -15,7 +15,7 @@
 namespace vx {
 
 struct Url;
-class ReadOnlyFile;
+class PieceSource;
 
 // Serves the `vxoffice` scheme of one web view: the suite's pages, files opened from outside,
 // decoded source blobs of the documents store, library files with byte ranges and the
@@ -73,10 +73,10 @@ private:
     // pieces of at most kFilePieceBytes (background thread).
     void streamPlainFile(const std::filesystem::path& file, HeaderFields headers,
                          const std::shared_ptr<SchemeTask>& task);
-    // Sends `length` bytes of `file` from `start`, each piece once the engine has room for it,
-    // then finishes; stops without a call once the task has stopped (background thread).
-    void sendPieces(const ReadOnlyFile& file, std::int64_t start, std::int64_t length,
-                    const std::shared_ptr<SchemeTask>& task);
+    // Sends the next piece of `body`, and the one after once the engine has room for it (no
+    // thread waits meanwhile), then finishes or fails as `body` ends; stops without a call once
+    // the task has stopped (background thread).
+    void sendBody(const std::shared_ptr<PieceSource>& body, const std::shared_ptr<SchemeTask>& task);
 
     // Runs `call` on the task on the main thread and waits for it, unless the task has stopped;
     // returns whether it ran.

@@ -1,12 +1,22 @@
 // Every frame, page world, document start; acts only in the suite's own pages. Media elements
 // cannot load the scheme, and large bodies over it hold up the bridge: sources of media elements
 // and fetch / XMLHttpRequest of the large routes are sent to the loopback media server instead.
+// That address is the engine's business only: it changes at every start and its prefix is the
+// server's secret, so wherever the page reads an address or markup back (attributes, properties,
+// serialised markup, answers' URLs, what a copy puts on the clipboard) it reads the suite's own.
 // Parameters: { base: "http://127.0.0.1:<port>/<prefix>/" }.
 (params) => {
   if (window.__vxMediaMap) return;
   window.__vxMediaMap = true;
   if (location.protocol !== 'vxoffice:' || location.host !== 'app') return;
   var base = params.base;
+  var suite = 'vxoffice://app/';
+
+  // The text with every address of the server turned back into the suite's.
+  function unmapped(text) {
+    if (typeof text !== 'string' || text.indexOf(base) < 0) return text;
+    return text.split(base).join(suite);
+  }
 
   // The server's address for a URL of a large route, or null for any other URL.
   function mapped(value) {
@@ -89,7 +99,9 @@
   Object.defineProperty(HTMLMediaElement.prototype, 'src', {
     configurable: true,
     enumerable: mediaSrc.enumerable,
-    get: mediaSrc.get,
+    get: function () {
+      return unmapped(mediaSrc.get.call(this));
+    },
     set: function (value) {
       var to = mapped(value);
       if (to) allowCanvas(this);
@@ -99,7 +111,9 @@
   Object.defineProperty(HTMLSourceElement.prototype, 'src', {
     configurable: true,
     enumerable: sourceSrc.enumerable,
-    get: sourceSrc.get,
+    get: function () {
+      return unmapped(sourceSrc.get.call(this));
+    },
     set: function (value) {
       var to = mapped(value);
       if (to) allowCanvas(this.parentElement);
@@ -119,6 +133,73 @@
     }
     return setAttribute.call(this, name, value);
   };
+
+  // Reading back: a getter or a method whose text is given unmapped.
+  function readBack(proto, name) {
+    var described = proto && Object.getOwnPropertyDescriptor(proto, name);
+    if (!described) return;
+    if (described.get) {
+      Object.defineProperty(proto, name, {
+        configurable: true,
+        enumerable: described.enumerable,
+        get: function () {
+          return unmapped(described.get.call(this));
+        },
+        set: described.set,
+      });
+    } else if (typeof described.value === 'function') {
+      var method = described.value;
+      proto[name] = function () {
+        return unmapped(method.apply(this, arguments));
+      };
+    }
+  }
+  [
+    [HTMLMediaElement.prototype, 'currentSrc'],
+    [Element.prototype, 'getAttribute'],
+    [Element.prototype, 'getAttributeNS'],
+    [Element.prototype, 'outerHTML'],
+    [Element.prototype, 'innerHTML'],
+    [Element.prototype, 'getHTML'],
+    [window.ShadowRoot && ShadowRoot.prototype, 'innerHTML'],
+    [window.ShadowRoot && ShadowRoot.prototype, 'getHTML'],
+    [Attr.prototype, 'value'],
+    [Node.prototype, 'nodeValue'],
+    [Node.prototype, 'textContent'],
+    [XMLSerializer.prototype, 'serializeToString'],
+    [MutationRecord.prototype, 'oldValue'],
+    [Response.prototype, 'url'],
+    [XMLHttpRequest.prototype, 'responseURL'],
+    [window.PerformanceEntry && PerformanceEntry.prototype, 'name'],
+  ].forEach(function (entry) {
+    readBack(entry[0], entry[1]);
+  });
+
+  // A copy or cut the page leaves to the engine would put the markup of a mapped element on the
+  // clipboard as the engine holds it; the selection's markup is read back as the page reads it.
+  function holdsMapped(range) {
+    var box = document.createElement('div');
+    box.appendChild(range.cloneContents());
+    var nodes = box.querySelectorAll('video,audio,source');
+    for (var i = 0; i < nodes.length; ++i) {
+      var src = getAttribute.call(nodes[i], 'src');
+      if (src && src.indexOf(base) === 0) return box;
+    }
+    return null;
+  }
+  ['copy', 'cut'].forEach(function (kind) {
+    window.addEventListener(kind, function (event) {
+      if (event.defaultPrevented || !event.clipboardData) return;
+      var selection = document.getSelection();
+      if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return;
+      var box = holdsMapped(selection.getRangeAt(0));
+      if (!box) return;
+      event.clipboardData.setData('text/html', box.innerHTML);
+      event.clipboardData.setData('text/plain', selection.toString());
+      event.preventDefault();
+      if (kind === 'cut') document.execCommand('delete');
+    });
+  });
 
   var NativeAudio = window.Audio;
   if (NativeAudio) {

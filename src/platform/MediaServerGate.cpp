@@ -7,6 +7,7 @@ namespace vx {
 
 namespace {
 
+constexpr int kNoContent = 204;
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
 constexpr int kMethodNotAllowed = 405;
@@ -27,6 +28,20 @@ bool isServedRoute(std::string_view route) {
     return false;
 }
 
+bool isSafeMethod(std::string_view method) {
+    return method == "GET" || method == "HEAD";
+}
+
+// A list of header names as a preflight asks for them: tokens parted by commas and blanks.
+bool isNameList(std::string_view list) {
+    for (char c : list) {
+        const bool token = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+        if (!token && c != ',' && c != ' ' && c != '\t') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 MediaServerGate::MediaServerGate(std::uint16_t port, std::string prefix)
@@ -36,16 +51,38 @@ MediaServerGate::Decision MediaServerGate::admit(const Request& request) const {
     // A name that merely resolves to this machine is how another site's page would reach it.
     if (request.host != host_) return {kForbidden};
     if (request.origin && *request.origin != kAllowedOrigin) return {kForbidden};
-    if (request.method != "GET" && request.method != "HEAD") return {kMethodNotAllowed};
+    // A preflight comes from the suite's page, for a read the routes answer.
+    const bool preflight = request.method == "OPTIONS" && request.origin &&
+                           request.preflightMethod && isSafeMethod(*request.preflightMethod);
+    if (!preflight && !isSafeMethod(request.method)) return {kMethodNotAllowed};
     const std::string start = "/" + prefix_ + "/";
     if (!request.path.starts_with(start)) return {kNotFound};
     const std::string_view route = request.path.substr(start.size());
     if (!isServedRoute(route)) return {kNotFound};
     Decision decision;
+    if (preflight) {
+        // Over the scheme a page may send any header it likes; the routes read "Range" alone.
+        const std::string_view asked = request.preflightHeaders.value_or("");
+        if (!isNameList(asked)) return {kForbidden};
+        decision.status = kNoContent;
+        decision.preflightFields = {{"Access-Control-Allow-Methods", "GET, HEAD"},
+                                    {"Access-Control-Max-Age", "600"}};
+        if (!asked.empty()) {
+            decision.preflightFields.emplace_back("Access-Control-Allow-Headers", asked);
+        }
+        return decision;
+    }
     decision.schemeURL = std::string(kAllowedOrigin) + "/" + std::string(route);
     if (!request.query.empty()) decision.schemeURL += "?" + std::string(request.query);
-    decision.allowOrigin = request.origin.has_value();
     return decision;
+}
+
+const std::vector<std::pair<std::string, std::string>>& MediaServerGate::originFields() {
+    static const std::vector<std::pair<std::string, std::string>> fields{
+        {"Access-Control-Allow-Origin", std::string(kAllowedOrigin)},
+        {"Access-Control-Expose-Headers", "Content-Length, Content-Range, Accept-Ranges"},
+        {"Vary", "Origin"}};
+    return fields;
 }
 
 std::string MediaServerGate::base() const {

@@ -4,12 +4,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vx {
 
 // What the loopback media server does with a request before anything is looked up: only pages
-// of the suite, through the secret prefix, may read the large routes. A refusal never says
-// which check failed beyond its status.
+// of the suite, through the secret prefix, may read the large routes, and their preflights are
+// answered so that they read with any header they could send over the scheme. A refusal never
+// says which check failed beyond its status.
 class MediaServerGate {
 public:
     // The only origin whose pages may read the answers (the one the engine sends for them).
@@ -22,15 +25,22 @@ public:
         // The path as sent, still percent-encoded, and the query without its "?".
         std::string_view path;
         std::string_view query;
+        // A preflight's "Access-Control-Request-Method" and "Access-Control-Request-Headers".
+        std::optional<std::string_view> preflightMethod = std::nullopt;
+        std::optional<std::string_view> preflightHeaders = std::nullopt;
     };
 
-    // Admitted: `status` 0 and the scheme URL the request stands for; refused: the status.
+    // Admitted: `status` 0 and the scheme URL the request stands for; a preflight admitted:
+    // status 204 and the header fields that allow the request; refused: the status alone.
     struct Decision {
         int status = 0;
         std::string schemeURL;
-        // The answer names the allowed origin (the request came with it).
-        bool allowOrigin = false;
+        std::vector<std::pair<std::string, std::string>> preflightFields = {};
     };
+
+    // The fields every answer carries, refusals included: the suite's pages read each status as
+    // they would over the scheme, never a network error.
+    static const std::vector<std::pair<std::string, std::string>>& originFields();
 
     MediaServerGate(std::uint16_t port, std::string prefix);
 

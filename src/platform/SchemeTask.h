@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,10 +42,12 @@ public:
 
     virtual bool stopped() const = 0;
 
-    // Called off the main thread between pieces of a long answer: returns once the engine has
-    // fewer than `bytes` of earlier pieces still unread, or the task has stopped, so that a slow
-    // reader never makes a whole file pile up in memory.
-    virtual void waitForRoom(std::size_t bytes) = 0;
+    // Called off the main thread between pieces of a long answer: runs `then` once the engine has
+    // fewer than `bytes` of earlier pieces still unread, or the task has stopped or ended; at once
+    // on the calling thread when that holds already, else later on the main thread. Nothing waits
+    // meanwhile: an answer its reader leaves unread holds no thread, so it can never keep other
+    // answers waiting, and a slow reader never makes a whole file pile up in memory.
+    virtual void whenRoom(std::size_t bytes, std::function<void()> then) = 0;
 };
 
 // Serves the `vxoffice` scheme of one web view.

@@ -7,14 +7,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BridgeFixture.h"
+#include "RecordingScheme.h"
 #include "ToolRun.h"
 #include "VideoFiles.h"
 #include "content/LocalScheme.h"
@@ -76,6 +80,68 @@ RawAnswer rawRequest(int port, const std::string& request) {
     return answer;
 }
 
+// An answer of the server that its client leaves unread after the first bytes, as the engine
+// leaves a video it has buffered enough of. Its receive buffer is kept small, so the server soon
+// has more queued for it than the connection takes.
+class UnreadAnswer {
+public:
+    UnreadAnswer(int port, const std::string& request) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(request.size())) {
+            ::close(std::exchange(socket_, -1));
+        }
+    }
+    ~UnreadAnswer() {
+        if (socket_ >= 0) ::close(socket_);
+    }
+    UnreadAnswer(const UnreadAnswer&) = delete;
+    UnreadAnswer& operator=(const UnreadAnswer&) = delete;
+
+    // Takes what has arrived, without waiting; false once the server has ended the answer.
+    bool take() {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                received_.append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+    bool begun() const { return received_.find("\r\n\r\n") != std::string::npos; }
+    std::size_t bodySize() const {
+        const auto end = received_.find("\r\n\r\n");
+        return end == std::string::npos ? 0 : received_.size() - end - 4;
+    }
+    bool connected() const { return socket_ >= 0; }
+    // Reads the rest until the server ends the answer (another thread: the server answers on the
+    // test's main loop).
+    void readToEnd() {
+        const int large = 4 * 1024 * 1024;
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &large, sizeof large);
+        timeval timeout{60, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string buffer(1024 * 1024, '\0');
+        ssize_t got = 0;
+        while ((got = ::recv(socket_, buffer.data(), buffer.size(), 0)) > 0) {
+            received_.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    int socket_ = -1;
+    std::string received_;
+};
+
 class MediaPagesTest : public BridgeFixture {
 protected:
     void prepareContext() override {
@@ -93,7 +159,9 @@ protected:
             context->incomingDir(), context->videos, context->downloads, context->deck);
         sources = std::make_shared<SourceFiles>(context->paths.dataRoot);
         scheme->setStore(sources);
-        server = std::make_shared<SoupMediaServer>(platform.glibMainQueue(), scheme);
+        // Logged on its way, so a test tells what reached the server rather than the scheme.
+        served = std::make_shared<RecordingScheme>(scheme);
+        server = std::make_shared<SoupMediaServer>(platform.glibMainQueue(), served);
         context->mediaServer = server;
         base = server->base();
         ASSERT_FALSE(base.empty());
@@ -163,7 +231,8 @@ protected:
         const Json played = playInPage(record["id"].get<std::string>(), way, seekTo);
         SCOPED_TRACE(way + ": " + played.dump());
         ASSERT_FALSE(played.contains("error"));
-        EXPECT_EQ(played["src"], base + "__vx/video/" + record["id"].get<std::string>());
+        // Played from the server, read back as the suite's own address.
+        EXPECT_EQ(played["src"], "vxoffice://app/__vx/video/" + record["id"].get<std::string>());
         EXPECT_EQ(played["crossOrigin"], "anonymous");
         EXPECT_EQ(played["videoWidth"], record["w"]);
         EXPECT_EQ(played["videoHeight"], record["h"]);
@@ -178,6 +247,7 @@ protected:
     std::shared_ptr<VideoStore> store;
     std::unique_ptr<VideoBridge> bridge;
     std::shared_ptr<SourceFiles> sources;
+    std::shared_ptr<RecordingScheme> served;
     std::shared_ptr<SoupMediaServer> server;
     std::string base;
     std::string prefix;
@@ -241,16 +311,20 @@ TEST_F(MediaPagesTest, LargeReadsOfThePagesGoToTheServerWhole) {
     struct ReadCase {
         const char* how;
         std::string url;
-        std::string servedAt;
+        // What the page reads as the answer's address: always the suite's own.
+        std::string readAs;
+        // The part of the request the server saw, or empty when it stays on the scheme.
+        std::string servedPart;
         std::int64_t size;
     };
     const std::vector<ReadCase> cases{
-        {"fetch", "/__vx/video/" + id, base + "__vx/video/" + id, size},
-        {"xhr", "/__vx/video/" + id, base + "__vx/video/" + id, size},
+        {"fetch", "/__vx/video/" + id, "vxoffice://app/__vx/video/" + id, "__vx/video/" + id, size},
+        {"xhr", "/__vx/video/" + id, "vxoffice://app/__vx/video/" + id, "__vx/video/" + id, size},
         {"fetch", "vxoffice://app/__vx/src?app=sheets&key=big",
-         base + "__vx/src?app=sheets&key=big", static_cast<std::int64_t>(bytes.size())},
+         "vxoffice://app/__vx/src?app=sheets&key=big", "key=big",
+         static_cast<std::int64_t>(bytes.size())},
         // Anything else stays on the scheme.
-        {"fetch", "/test/sample.txt", "vxoffice://app/test/sample.txt",
+        {"fetch", "/test/sample.txt", "vxoffice://app/test/sample.txt", "",
          static_cast<std::int64_t>(fs::file_size(context->paths.www / "test" / "sample.txt"))},
     };
     for (const ReadCase& c : cases) {
@@ -258,8 +332,13 @@ TEST_F(MediaPagesTest, LargeReadsOfThePagesGoToTheServerWhole) {
             pageRun("__vxMedia.read(" + Json{{"url", c.url}, {"how", c.how}}.dump() + ")");
         SCOPED_TRACE(std::string(c.how) + " " + c.url + ": " + read.dump());
         EXPECT_EQ(read["status"], 200);
-        EXPECT_EQ(read["url"], c.servedAt);
+        EXPECT_EQ(read["url"], c.readAs);
         EXPECT_EQ(read["size"], c.size);
+        if (c.servedPart.empty()) {
+            EXPECT_FALSE(served->find("sample.txt"));
+        } else {
+            EXPECT_TRUE(served->find(c.servedPart));
+        }
     }
 }
 
@@ -295,9 +374,12 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
         {"another site's name", "GET", video, "example.com", "", 403},
         {"another site's page", "GET", video, host, "Origin: https://example.com\r\n", 403},
         {"POST", "POST", video, host, "Content-Length: 0\r\n", 405},
-        {"OPTIONS", "OPTIONS", video, host, "Origin: vxoffice://app\r\n", 405},
-        // Turned away by the HTTP layer before any route is looked at.
-        {"an id with a climb", "GET", "/" + prefix + "/__vx/video/..%2Fx", host, "", 400},
+        {"OPTIONS that is no preflight", "OPTIONS", video, host, "Origin: vxoffice://app\r\n",
+         405},
+        {"a preflight of another site", "OPTIONS", video, host,
+         "Origin: https://example.com\r\nAccess-Control-Request-Method: GET\r\n", 403},
+        // Decoded by the scheme as any path is, and refused as it refuses a climb.
+        {"an id with a climb", "GET", "/" + prefix + "/__vx/video/..%2Fx", host, "", 404},
         {"an id with a slash", "GET", "/" + prefix + "/__vx/video/a%2Fb", host, "", 404},
         {"an id too long", "GET", "/" + prefix + "/__vx/video/" + std::string(80, 'a'), host, "",
          404},
@@ -306,10 +388,14 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
     for (const RefusalCase& c : cases) {
         const RawAnswer answer = request(c.method, c.path, c.host, c.extra);
         EXPECT_EQ(answer.status, c.status) << c.name << "\n" << answer.head;
-        EXPECT_EQ(answer.head.find("Access-Control-Allow-Origin"), std::string::npos) << c.name;
+        // Only the suite's pages may read it, and they may read even a refusal.
+        EXPECT_NE(answer.head.find("Access-Control-Allow-Origin: vxoffice://app\r\n"),
+                  std::string::npos)
+            << c.name << "\n"
+            << answer.head;
     }
 
-    // Admitted: a part of the file, readable by the suite's pages only when they ask for it.
+    // Admitted: a part of the file, readable by the suite's pages alone.
     const std::string fileBytes = readWholeFile(store->fileURL(id).value()).value();
     const RawAnswer ranged =
         request("GET", video, host, "Origin: vxoffice://app\r\nRange: bytes=10-19\r\n");
@@ -321,7 +407,8 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
     const RawAnswer plain = request("GET", video, host, "");
     EXPECT_EQ(plain.status, 200);
     EXPECT_TRUE(plain.body == fileBytes) << plain.body.size() << " bytes";
-    EXPECT_EQ(plain.head.find("Access-Control-Allow-Origin"), std::string::npos);
+    EXPECT_NE(plain.head.find("Access-Control-Allow-Origin: vxoffice://app\r\n"),
+              std::string::npos);
     // A document source that stops decoding after its good part: the answer, already under way
     // with its length, ends early with the connection instead of leaving the reader waiting.
     const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
@@ -349,6 +436,167 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
     EXPECT_NE(head.head.find("Content-Length: " + std::to_string(fileBytes.size())),
               std::string::npos)
         << head.head;
+}
+
+TEST_F(MediaPagesTest, ReadsThatNeedAPreflightGetWhatTheSchemeRouteGives) {
+    const Json record = importThroughFiles(makeVideoFile("ball.mp4", {.seconds = 1}));
+    const std::string video = "/__vx/video/" + record["id"].get<std::string>();
+    const std::int64_t size = record["size"].get<std::int64_t>();
+    const fs::path downloads = context->paths.dataRoot / "files" / "downloads";
+    const std::string sourceBytes(5000, 's');
+    const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
+    fs::create_directories(blobs);
+    ASSERT_TRUE(writeFileAtomically(blobs / "k.json",
+                                    R"({"k":"k","b64":")" + base64::encode(sourceBytes) + R"("})")
+                    .ok());
+    struct PreflightCase {
+        const char* name;
+        std::string url;
+        std::string how;
+        std::string method;
+        Json headers;
+        // As the scheme route answers the same request.
+        int status;
+        std::int64_t bodySize;
+    };
+    const std::vector<PreflightCase> cases{
+        {"a suffix range", video, "fetch", "GET", {{"Range", "bytes=-100"}}, 206, 100},
+        {"a suffix range longer than the file", video, "fetch", "GET",
+         {{"Range", "bytes=-999999999"}}, 206, size},
+        {"a range list, of which the first is served", video, "fetch", "GET",
+         {{"Range", "bytes=0-9,20-29"}}, 206, 10},
+        {"a suffix range by XMLHttpRequest", video, "xhr", "GET", {{"Range", "bytes=-100"}}, 206,
+         100},
+        {"If-None-Match", video, "fetch", "GET", {{"If-None-Match", "\"v1\""}}, 200, size},
+        {"a header of the page's own", video, "fetch", "GET", {{"X-Note", "1"}}, 200, size},
+        {"a suffix range with a header of its own", video, "xhr", "GET",
+         {{"Range", "bytes=-10"}, {"X-Note", "1"}}, 206, 10},
+        {"a range past the end", video, "fetch", "GET", {{"Range", "bytes=-0"}}, 416, 0},
+        {"a list past the end", video, "fetch", "GET",
+         {{"Range", "bytes=999999999-,0-1"}}, 416, 0},
+        {"HEAD with a suffix range", video, "fetch", "HEAD", {{"Range", "bytes=-100"}}, 206, 0},
+        {"a source read with a suffix range, which its route leaves aside",
+         "/__vx/src?app=sheets&key=k", "fetch", "GET", {{"Range", "bytes=-100"}}, 200,
+         static_cast<std::int64_t>(sourceBytes.size())},
+        {"a missing download with a suffix range", "/__vx/download/nothing", "fetch", "GET",
+         {{"Range", "bytes=-100"}}, 404, 0},
+    };
+    for (const PreflightCase& c : cases) {
+        const Json read = pageRun("__vxMedia.read(" +
+                                  Json{{"url", c.url},
+                                       {"how", c.how},
+                                       {"method", c.method},
+                                       {"headers", c.headers}}
+                                      .dump() +
+                                  ")");
+        SCOPED_TRACE(std::string(c.name) + ": " + read.dump());
+        EXPECT_EQ(read["status"], c.status);
+        EXPECT_EQ(read["size"], c.bodySize);
+    }
+}
+
+TEST_F(MediaPagesTest, RefusalsReachThePageAsTheStatusesTheSchemeGives) {
+    const Json record = importThroughFiles(makeVideoFile("ball.mp4", {.seconds = 1}));
+    struct RefusalCase {
+        const char* name;
+        std::string url;
+        std::string how;
+    };
+    const std::vector<RefusalCase> cases{
+        {"an id with a space", "/__vx/video/a%20b", "fetch"},
+        {"an id with a space, by XMLHttpRequest", "/__vx/video/a%20b", "xhr"},
+        {"an id not stored", "/__vx/video/v0", "fetch"},
+        {"an id with a climb", "/__vx/video/..%2Fx", "fetch"},
+        {"an id with a slash", "/__vx/video/a%2Fb", "fetch"},
+        {"an id too long", "/__vx/video/" + std::string(80, 'a'), "fetch"},
+        {"a download not kept", "/__vx/download/d0", "xhr"},
+        {"a source not stored", "/__vx/src?app=sheets&key=none", "fetch"},
+        {"a source of no app", "/__vx/src?app=nothing&key=k", "fetch"},
+    };
+    for (const RefusalCase& c : cases) {
+        const Json read =
+            pageRun("__vxMedia.read(" + Json{{"url", c.url}, {"how", c.how}}.dump() + ")");
+        SCOPED_TRACE(std::string(c.name) + ": " + read.dump());
+        EXPECT_EQ(read["status"], 404);
+        EXPECT_EQ(read["size"], 0);
+    }
+}
+
+TEST_F(MediaPagesTest, PageFilesRecordsAndOtherVideosComeWhileVideosAreLeftUnread) {
+    const Json record = importThroughFiles(makeVideoFile("ball.mp4", {.seconds = 1}));
+    // A long video: far more than an answer queues ahead of its reader.
+    const fs::path big = context->paths.dataRoot / "video" / "files" / "vlong0001.mp4";
+    const std::uintmax_t bigSize = 48u * 1024 * 1024;
+    { std::ofstream(big, std::ios::binary); }
+    fs::resize_file(big, bigSize);
+    // Twice as many as there are workers serving files: each would hold one for as long as it
+    // stays unread.
+    constexpr int kUnread = 8;
+    std::vector<std::unique_ptr<UnreadAnswer>> unread;
+    for (int i = 0; i < kUnread; ++i) {
+        unread.push_back(std::make_unique<UnreadAnswer>(
+            port, "GET /" + prefix + "/__vx/video/vlong0001 HTTP/1.1\r\nHost: 127.0.0.1:" +
+                      std::to_string(port) + "\r\nConnection: close\r\n\r\n"));
+        ASSERT_TRUE(unread.back()->connected());
+    }
+    ASSERT_TRUE(waitFor([&] {
+        bool all = true;
+        for (auto& answer : unread) all = answer->take() && answer->begun() && all;
+        return all;
+    }));
+
+    // The page meanwhile: a page file over the scheme, a record, another video through the
+    // server.
+    const Json page = pageRun("__vxMedia.read({url: '/test/sample.txt'})");
+    EXPECT_EQ(page["status"], 200) << page.dump();
+    const Json stored = runSteps(Json::array(
+        {Json{{"call",
+               {{"op", "db"}, {"act", "put"}, {"app", "doc"}, {"store", "docs"}, {"key", "n"},
+                {"json", R"({"n":1})"}}}},
+         Json{{"call", {{"op", "db"}, {"act", "get"}, {"app", "doc"}, {"store", "docs"},
+                        {"key", "n"}}}}}));
+    EXPECT_EQ(stored, Json::array({Json{{"value", "ok"}}, Json{{"value", R"({"n":1})"}}}));
+    const Json other = pageRun(
+        "__vxMedia.read({url: '/__vx/video/" + record["id"].get<std::string>() +
+        "', headers: {Range: 'bytes=-100'}})");
+    EXPECT_EQ(other["status"], 206) << other.dump();
+    EXPECT_EQ(other["size"], 100);
+    expectPlays(record, "property", 0.5);
+
+    // Read at last, each answer comes whole.
+    std::vector<std::future<void>> reading;
+    for (auto& answer : unread) {
+        reading.push_back(std::async(std::launch::async, [&answer] { answer->readToEnd(); }));
+    }
+    for (auto& done : reading) {
+        EXPECT_TRUE(waitFor(
+            [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    }
+    for (auto& answer : unread) EXPECT_EQ(answer->bodySize(), bigSize);
+}
+
+TEST_F(MediaPagesTest, WhatThePageReadsBackOfAVideoIsTheSuitesAddress) {
+    const Json record = importThroughFiles(makeVideoFile("ball.mp4", {.seconds = 1}));
+    const std::string id = record["id"].get<std::string>();
+    const std::string suite = "vxoffice://app/__vx/video/" + id;
+    for (const char* way : {"markup", "property", "attribute", "source"}) {
+        const Json read = pageRun("__vxMedia.readBack(" +
+                                  Json{{"url", "/__vx/video/" + id}, {"way", way}}.dump() + ")");
+        SCOPED_TRACE(std::string(way) + ": " + read.dump());
+        ASSERT_TRUE(read.contains("texts"));
+        EXPECT_GE(read["readyState"].get<int>(), 1);
+        for (const auto& [what, text] : read["texts"].items()) {
+            ASSERT_TRUE(text.is_string()) << what;
+            const std::string value = text.get<std::string>();
+            EXPECT_EQ(value.find("127.0.0.1"), std::string::npos) << what << ": " << value;
+            EXPECT_EQ(value.find(prefix), std::string::npos) << what << ": " << value;
+            if (what != "resources") {
+                EXPECT_NE(value.find(suite), std::string::npos) << what << ": " << value;
+            }
+        }
+    }
+    // Played from the server all the same.
+    EXPECT_TRUE(served->find("__vx/video/" + id));
 }
 
 TEST_F(MediaPagesTest, PlayShowsThePlayerWithAPortraitRecordingUpright) {

@@ -3,6 +3,7 @@
 // a <video> of the page playing each, and a copy saved where the user types.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +15,7 @@
 
 #include "LoopbackReports.h"
 #include "ProgramSandbox.h"
+#include "ProgramWindows.h"
 #include "ToolRun.h"
 #include "VideoFiles.h"
 #include "core/Base64.h"
@@ -60,6 +62,11 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return (line = reportFor(n)).has_value(); }, kStepSeconds))
             << "step " << n << " was never reported: " << what.dump().substr(0, 200);
         return line.value_or(Json::object());
+    }
+    // The number the next step handed out gets.
+    int nextStep() const {
+        std::lock_guard lock(mutex_);
+        return handedOut_ + 1;
     }
     // Hands out a step without waiting for it; its number.
     int handOut(const Json& what) {
@@ -165,7 +172,7 @@ private:
         return found == steps_.end() ? "wait" : found->second;
     }
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::map<int, std::string> steps_;
     int handedOut_ = 0;
 };
@@ -284,6 +291,69 @@ TEST_F(ProgramVideosKeyboardFocusTest, AClipIsCutPlaysAndGoesWithItsDeleteAndPla
               "The video is missing");
     EXPECT_EQ(step({{"call", {{"op", "video"}, {"act", "delete"}, {"id", "a/b"}}}})["value"], "ok");
     EXPECT_EQ(records().size(), 2u);
+}
+
+// Every text that leaves the page or the program: none holds the media server's address.
+void expectNoServerAddress(const std::string& what, const std::string& text) {
+    EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << what << ": " << text;
+    EXPECT_EQ(text.find("http:"), std::string::npos) << what << ": " << text;
+}
+
+TEST_F(ProgramVideosKeyboardFocusTest, ADocumentWithAVideoKeepsTheSuitesAddressAndPlaysAfterARestart) {
+    const fs::path handed = places_ / "trip.mp4";
+    ASSERT_TRUE(makeVideo(handed, {.seconds = 3}));
+    const Json trip = importHanded(handed);
+    ASSERT_TRUE(trip.contains("id"));
+    const std::string suite = "vxoffice://app/__vx/video/" + trip["id"].get<std::string>();
+
+    // The page puts the video in a document, where it loads from the media server, and copies it.
+    const Json composed = step({{"compose", "/__vx/video/" + trip["id"].get<std::string>()}});
+    ASSERT_TRUE(composed.contains("value")) << composed.dump();
+    for (const char* what : {"html", "copied"}) {
+        const std::string text = composed["value"][what].get<std::string>();
+        expectNoServerAddress(what, text);
+        EXPECT_NE(text.find(suite), std::string::npos) << what << ": " << text;
+    }
+    // Stored, and handed over as a file to share.
+    EXPECT_EQ(step({{"save", "trip"}})["value"], "ok");
+    const std::string record = readWholeFile(sandbox_.storeRoot() / "doc" / "docs" / "trip.json")
+                                   .value_or("");
+    EXPECT_NE(record.find(suite), std::string::npos) << record;
+    expectNoServerAddress("record", record);
+    EXPECT_EQ(step({{"export", "trip.html"}})["value"], "sent");
+    std::optional<std::string> exported;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            std::error_code error;
+            for (const auto& entry : fs::recursive_directory_iterator(sandbox_.tempRoot(), error)) {
+                if (entry.path().filename() == "trip.html") {
+                    exported = readWholeFile(entry.path());
+                }
+            }
+            return exported.has_value() && !exported->empty();
+        },
+        kStepSeconds));
+    ASSERT_TRUE(exported);
+    EXPECT_NE(exported->find(suite), std::string::npos) << *exported;
+    expectNoServerAddress("export", *exported);
+    settle(1);
+    screenshot("videosrest-document-share.png");
+
+    // The program ends and starts again, its media server at another port and prefix: the stored
+    // document's video plays.
+    const auto display = holdDisplay();
+    ASSERT_TRUE(sandbox_.stopWith(SIGTERM, kStepSeconds));
+    ASSERT_TRUE(sandbox_.restoreWindowOn("video/index.html?report=" +
+                                         std::to_string(reports_.port()) +
+                                         "&from=" + std::to_string(nextStep())));
+    ASSERT_TRUE(sandbox_.start());
+    const Json reopened = step({{"reopen", "trip"}});
+    ASSERT_TRUE(reopened.contains("value")) << reopened.dump();
+    EXPECT_GT(reopened["value"]["played"].get<double>(), 0.29);
+    EXPECT_EQ(reopened["value"]["src"], suite);
+    expectNoServerAddress("reopened", reopened["value"]["html"].get<std::string>());
+    settle(2);
+    screenshot("videosrest-document-reopened.png");
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ public:
     }
     void fail(SchemeError error) override { task_->fail(error); }
     bool stopped() const override { return task_->stopped(); }
-    void waitForRoom(std::size_t bytes) override { task_->waitForRoom(bytes); }
+    void whenRoom(std::size_t bytes, std::function<void()> then) override {
+        task_->whenRoom(bytes, std::move(then));
+    }
 
 private:
     std::shared_ptr<SchemeTask> task_;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "platform/gtk/SchemePipe.h"
 
@@ -46,22 +45,32 @@ TEST(SchemePipeTest, ReadIsEmptyUntilMoreComesOrTheAnswerEnds) {
     EXPECT_EQ(pipe.read(buffer, sizeof buffer).status, SchemePipe::ReadStatus::end);
 }
 
-TEST(SchemePipeTest, WaitForRoomReturnsOnceTheReaderCaughtUp) {
+TEST(SchemePipeTest, RoomComesOnceTheReaderCaughtUp) {
     SchemePipe pipe;
     pipe.append(std::string(100, 'a'));
-    std::thread sender([&] { pipe.waitForRoom(10); });
+    bool room = false;
+    pipe.whenRoom(10, [&] { room = true; });
+    // Nothing waits meanwhile: the sender's thread is free.
+    EXPECT_FALSE(room);
     char buffer[95];
-    pipe.read(buffer, sizeof buffer);
-    sender.join();
+    pipe.read(buffer, 50);
+    EXPECT_FALSE(room);
+    pipe.read(buffer, 45);
+    EXPECT_TRUE(room);
     EXPECT_EQ(pipe.unread(), 5u);
+    // With room already, at once.
+    bool again = false;
+    pipe.whenRoom(10, [&] { again = true; });
+    EXPECT_TRUE(again);
 }
 
 TEST(SchemePipeTest, StopLetsAWaitingSenderGo) {
     SchemePipe pipe;
     pipe.append(std::string(100, 'a'));
-    std::thread sender([&] { pipe.waitForRoom(0); });
+    bool room = false;
+    pipe.whenRoom(0, [&] { room = pipe.stopped(); });
     pipe.stop();
-    sender.join();
+    EXPECT_TRUE(room);
     EXPECT_TRUE(pipe.stopped());
 }
 

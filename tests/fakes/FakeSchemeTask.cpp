@@ -59,9 +59,41 @@ void FakeSchemeTask::fail(SchemeError error) {
     if (acceptCall()) failure = error;
 }
 
-void FakeSchemeTask::waitForRoom(std::size_t bytes) {
+void FakeSchemeTask::whenRoom(std::size_t bytes, std::function<void()> then) {
+    {
+        std::lock_guard lock(roomMutex_);
+        roomAsked_.push_back(bytes);
+        if (roomHeld_ && !stopped()) {
+            waiting_ = std::move(then);
+            return;
+        }
+    }
+    then();
+}
+
+void FakeSchemeTask::stop() {
+    stopped_ = true;
+    makeRoom();
+}
+
+void FakeSchemeTask::holdRoom() {
     std::lock_guard lock(roomMutex_);
-    roomAsked_.push_back(bytes);
+    roomHeld_ = true;
+}
+
+void FakeSchemeTask::makeRoom() {
+    std::function<void()> waiting;
+    {
+        std::lock_guard lock(roomMutex_);
+        roomHeld_ = false;
+        waiting = std::exchange(waiting_, nullptr);
+    }
+    if (waiting) waiting();
+}
+
+bool FakeSchemeTask::waitingForRoom() const {
+    std::lock_guard lock(roomMutex_);
+    return static_cast<bool>(waiting_);
 }
 
 std::vector<std::size_t> FakeSchemeTask::roomAsked() const {

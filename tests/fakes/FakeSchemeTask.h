@@ -15,7 +15,8 @@
 namespace vx::test {
 
 // A scheme request with no engine behind it: it records what the server answers, can be stopped
-// by the test at any point (also from inside a callback), and always has room for more pieces.
+// by the test at any point (also from inside a callback), and has room for more pieces unless the
+// test holds it back (as a reader that stops reading does).
 class FakeSchemeTask final : public SchemeTask {
 public:
     explicit FakeSchemeTask(std::string url, HeaderFields requestHeaders = {});
@@ -32,10 +33,16 @@ public:
     void fail(SchemeError error) override;
 
     bool stopped() const override { return stopped_.load(); }
-    void waitForRoom(std::size_t bytes) override;
+    void whenRoom(std::size_t bytes, std::function<void()> then) override;
 
-    // The engine gives up on the request.
-    void stop() { stopped_ = true; }
+    // The engine gives up on the request; a sender waiting for room hears of it.
+    void stop();
+    // From now on the reader reads nothing: a sender asking for room waits (on no thread).
+    void holdRoom();
+    // The reader catches up: a waiting sender goes on, here, and later ones at once.
+    void makeRoom();
+    // Whether a sender waits for room now.
+    bool waitingForRoom() const;
 
     // Run right after the response or a piece has been recorded; may stop the task.
     std::function<void(FakeSchemeTask&)> afterRespond;
@@ -56,7 +63,7 @@ public:
     std::size_t sharedCount() const { return shared_.size(); }
     std::string sharedBody() const;
     bool ended() const { return finished || failure.has_value(); }
-    // The sizes passed to waitForRoom, in order (asked from any thread).
+    // The sizes passed to whenRoom, in order (asked from any thread).
     std::vector<std::size_t> roomAsked() const;
 
 private:
@@ -67,6 +74,8 @@ private:
     std::atomic<bool> stopped_ = false;
     mutable std::mutex roomMutex_;
     std::vector<std::size_t> roomAsked_;
+    bool roomHeld_ = false;
+    std::function<void()> waiting_;
     std::vector<std::pair<std::string_view, std::shared_ptr<const void>>> shared_;
 };
 

@@ -171,8 +171,8 @@ bool GtkSchemeTask::stopped() const {
     return pipe_->stopped();
 }
 
-void GtkSchemeTask::waitForRoom(std::size_t bytes) {
-    pipe_->waitForRoom(bytes);
+void GtkSchemeTask::whenRoom(std::size_t bytes, std::function<void()> then) {
+    pipe_->whenRoom(bytes, std::move(then));
 }
 
 }  // namespace vx

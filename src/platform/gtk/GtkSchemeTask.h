@@ -43,7 +43,7 @@ public:
     void fail(SchemeError error) override;
 
     bool stopped() const override;
-    void waitForRoom(std::size_t bytes) override;
+    void whenRoom(std::size_t bytes, std::function<void()> then) override;
 
 private:
     enum class Phase { waiting, responded, ended };

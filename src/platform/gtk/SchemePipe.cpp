@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vx {
 
@@ -22,7 +23,7 @@ void SchemePipe::end() {
         if (ended_ || failure_) return;
         ended_ = true;
     }
-    roomMade_.notify_all();
+    wakeWaiter();
     notifyReadable();
 }
 
@@ -32,7 +33,7 @@ void SchemePipe::fail(std::string message) {
         if (ended_ || failure_) return;
         failure_ = std::move(message);
     }
-    roomMade_.notify_all();
+    wakeWaiter();
     notifyReadable();
 }
 
@@ -53,7 +54,7 @@ void SchemePipe::stop() {
         frontOffset_ = 0;
         unread_ = 0;
     }
-    roomMade_.notify_all();
+    wakeWaiter();
 }
 
 void SchemePipe::setOnStopped(std::function<void()> onStopped) {
@@ -61,9 +62,25 @@ void SchemePipe::setOnStopped(std::function<void()> onStopped) {
     onStopped_ = std::move(onStopped);
 }
 
-void SchemePipe::waitForRoom(std::size_t bytes) {
-    std::unique_lock lock(mutex_);
-    roomMade_.wait(lock, [&] { return stopped_ || ended_ || failure_ || unread_ <= bytes; });
+void SchemePipe::whenRoom(std::size_t bytes, std::function<void()> then) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!hasRoom(bytes)) {
+            waiter_ = std::move(then);
+            roomAbove_ = bytes;
+            return;
+        }
+    }
+    then();
+}
+
+void SchemePipe::wakeWaiter() {
+    std::function<void()> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        if (waiter_ && hasRoom(roomAbove_)) waiting = std::exchange(waiter_, nullptr);
+    }
+    if (waiting) waiting();
 }
 
 SchemePipe::ReadResult SchemePipe::read(char* buffer, std::size_t capacity) {
@@ -95,7 +112,7 @@ SchemePipe::ReadResult SchemePipe::read(char* buffer, std::size_t capacity) {
             return {ReadStatus::empty};
         }
     }
-    roomMade_.notify_all();
+    wakeWaiter();
     return {ReadStatus::data, copied};
 }
 

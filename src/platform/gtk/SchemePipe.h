@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -15,8 +14,8 @@ namespace vx {
 // The body of one scheme answer on its way from the server to the engine: the pieces sent and
 // not read yet, the end or failure of the answer, and whether the engine has stopped wanting it.
 //
-// The server side and the reading side are on the main thread; `stopped` and `waitForRoom` are
-// for any thread.
+// The server side and the reading side are on the main thread; `stopped` and `whenRoom` are for
+// any thread.
 class SchemePipe {
 public:
     void append(std::string_view bytes);
@@ -30,8 +29,9 @@ public:
     // Runs on the first `stop`, on the thread that stopped.
     void setOnStopped(std::function<void()> onStopped);
 
-    // Blocks while more than `bytes` sent bytes are unread, unless the answer ended or stopped.
-    void waitForRoom(std::size_t bytes);
+    // Runs `then` once no more than `bytes` sent bytes are unread, or the answer ended or stopped:
+    // at once when that holds already, else on the thread that reads, ends or stops it.
+    void whenRoom(std::size_t bytes, std::function<void()> then);
 
     enum class ReadStatus { data, end, failed, empty };
     // Not a Result: a read has four outcomes, and "nothing yet" and "ended" are no failures.
@@ -50,9 +50,14 @@ public:
 
 private:
     void notifyReadable();
+    // Under the lock.
+    bool hasRoom(std::size_t bytes) const {
+        return stopped_ || ended_ || failure_ || unread_ <= bytes;
+    }
+    // Runs the waiter when there is room now.
+    void wakeWaiter();
 
     mutable std::mutex mutex_;
-    std::condition_variable roomMade_;
     std::deque<std::string> pieces_;
     std::size_t frontOffset_ = 0;
     std::size_t unread_ = 0;
@@ -63,6 +68,8 @@ private:
     std::atomic<bool> stopped_{false};
     std::function<void()> onStopped_;
     std::function<void()> onReadable_;
+    std::function<void()> waiter_;
+    std::size_t roomAbove_ = 0;
 };
 
 }  // namespace vx

@@ -22,7 +22,9 @@ std::optional<std::string_view> requestHeader(SoupServerMessage* message, const 
 SoupMediaServer::SoupMediaServer(GlibMainQueue& queue, std::shared_ptr<SchemeHandler> handler)
     : queue_(queue), handler_(std::move(handler)) {
     VX_MAIN_THREAD_ONLY(queue_);
-    server_ = GObjectPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr));
+    // Paths stay as sent: the scheme decodes them as it decodes any, so an id that names no file
+    // answers 404 here as there, never a refusal of the HTTP layer the page cannot read.
+    server_ = GObjectPtr<SoupServer>::adopt(soup_server_new("raw-paths", TRUE, nullptr));
     g_autoptr(GError) error = nullptr;
     if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
         g_warning("The media server cannot listen: %s", error ? error->message : "unknown");
@@ -60,17 +62,23 @@ void SoupMediaServer::handle(SoupServerMessage* message, const char* path) {
         .origin = requestHeader(message, "Origin"),
         .path = rawPath ? rawPath : "",
         .query = query ? query : "",
+        .preflightMethod = requestHeader(message, "Access-Control-Request-Method"),
+        .preflightHeaders = requestHeader(message, "Access-Control-Request-Headers"),
     });
     if (decision.status != 0) {
+        SoupMessageHeaders* fields = soup_server_message_get_response_headers(message);
+        allowSuiteOrigin(fields);
+        for (const auto& [name, value] : decision.preflightFields) {
+            soup_message_headers_replace(fields, name.c_str(), value.c_str());
+        }
         soup_server_message_set_status(message, static_cast<guint>(decision.status), nullptr);
         if (decision.status == SOUP_STATUS_METHOD_NOT_ALLOWED) {
-            soup_message_headers_append(soup_server_message_get_response_headers(message), "Allow",
-                                        "GET, HEAD");
+            soup_message_headers_append(fields, "Allow", "GET, HEAD");
         }
         return;
     }
     auto task =
-        std::make_shared<SoupSchemeTask>(message, decision.schemeURL, decision.allowOrigin, queue_);
+        std::make_shared<SoupSchemeTask>(message, decision.schemeURL, queue_);
     task->watchStop(task, handler_);
     handler_->start(task);
 }

@@ -1,7 +1,6 @@
 #include "platform/gtk/SoupSchemeTask.h"
 
 #include <charconv>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -14,28 +13,49 @@ namespace vx {
 
 struct SoupSchemeTask::Flow {
     std::mutex mutex;
-    std::condition_variable changed;
     std::size_t appended = 0;
     std::size_t written = 0;
     bool stopped = false;
+    // What runs once fewer than `roomBelow` appended bytes are unwritten (or the answer stops).
+    std::function<void()> waiter;
+    std::size_t roomBelow = 0;
     // Main thread only: tells the handler, once.
     std::function<void()> onStop;
 
+    // Under the lock. Chunk framing may count as written too.
+    bool hasRoom(std::size_t bytes) const {
+        return stopped || written >= appended || appended - written < bytes;
+    }
     void stop() {
+        std::function<void()> waiting;
         {
             std::lock_guard lock(mutex);
             if (stopped) return;
             stopped = true;
+            waiting = std::exchange(waiter, nullptr);
         }
-        changed.notify_all();
+        if (waiting) waiting();
         if (auto call = std::exchange(onStop, nullptr)) call();
     }
     void wrote(std::size_t bytes) {
+        std::function<void()> waiting;
         {
             std::lock_guard lock(mutex);
             written += bytes;
+            if (waiter && hasRoom(roomBelow)) waiting = std::exchange(waiter, nullptr);
         }
-        changed.notify_all();
+        if (waiting) waiting();
+    }
+    void whenRoom(std::size_t bytes, std::function<void()> then) {
+        {
+            std::lock_guard lock(mutex);
+            if (!hasRoom(bytes)) {
+                waiter = std::move(then);
+                roomBelow = bytes;
+                return;
+            }
+        }
+        then();
     }
 };
 
@@ -63,19 +83,27 @@ std::optional<goffset> contentLength(const std::string& text) {
 
 }  // namespace
 
-SoupSchemeTask::SoupSchemeTask(SoupServerMessage* message, std::string url, bool allowOrigin,
-                               GlibMainQueue& queue)
+void allowSuiteOrigin(SoupMessageHeaders* fields) {
+    for (const auto& [name, value] : MediaServerGate::originFields()) {
+        soup_message_headers_replace(fields, name.c_str(), value.c_str());
+    }
+}
+
+SoupSchemeTask::SoupSchemeTask(SoupServerMessage* message, std::string url, GlibMainQueue& queue)
     : queue_(queue),
       message_(GObjectPtr<SoupServerMessage>::retain(message)),
       url_(std::move(url)),
-      allowOrigin_(allowOrigin),
       headOnly_(soup_server_message_get_method(message) == SOUP_METHOD_HEAD),
       flow_(std::make_shared<Flow>()) {
+    // Set now, so that whatever the answer turns out to be, the page reads it.
+    allowSuiteOrigin(soup_server_message_get_response_headers(message));
     // Written pieces are let go: a long answer never piles up in memory.
     soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
     connectFlow(message, "wrote-body-data",
                 G_CALLBACK(+[](SoupServerMessage*, guint size, gpointer data) {
-                    (*static_cast<std::shared_ptr<Flow>*>(data))->wrote(size);
+                    guardGlibCallback("Writing a media answer", [size, data] {
+                        (*static_cast<std::shared_ptr<Flow>*>(data))->wrote(size);
+                    });
                 }),
                 flow_);
     const GCallback stop = G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
@@ -150,13 +178,6 @@ void SoupSchemeTask::respond(int status, const HeaderFields& headers) {
         soup_message_headers_append(fields, name.c_str(), value.c_str());
     }
     if (!lengthKnown) soup_message_headers_set_encoding(fields, SOUP_ENCODING_CHUNKED);
-    if (allowOrigin_) {
-        soup_message_headers_replace(fields, "Access-Control-Allow-Origin",
-                                     std::string(MediaServerGate::kAllowedOrigin).c_str());
-        soup_message_headers_replace(fields, "Access-Control-Expose-Headers",
-                                     "Content-Length, Content-Range, Accept-Ranges");
-        soup_message_headers_append(fields, "Vary", "Origin");
-    }
     resume();
 }
 
@@ -227,13 +248,8 @@ bool SoupSchemeTask::stopped() const {
     return flow_->stopped;
 }
 
-void SoupSchemeTask::waitForRoom(std::size_t bytes) {
-    std::unique_lock lock(flow_->mutex);
-    flow_->changed.wait(lock, [this, bytes] {
-        // Chunk framing may count as written too.
-        return flow_->stopped || flow_->written >= flow_->appended ||
-               flow_->appended - flow_->written < bytes;
-    });
+void SoupSchemeTask::whenRoom(std::size_t bytes, std::function<void()> then) {
+    flow_->whenRoom(bytes, std::move(then));
 }
 
 void SoupSchemeTask::resume() {

@@ -12,6 +12,9 @@ namespace vx {
 
 class GlibMainQueue;
 
+// Adds the fields that let the suite's pages read an answer of the media server.
+void allowSuiteOrigin(SoupMessageHeaders* fields);
+
 // A request to the media server, answered through the SchemeTask calls: each piece is appended
 // to the message's body (shared pieces as they are, without a copy) and its writing resumed; the
 // room is what was appended and not yet written; the task stops when the message ends or its
@@ -19,9 +22,8 @@ class GlibMainQueue;
 class SoupSchemeTask final : public SchemeTask {
 public:
     // Main thread, from the server's handler. `url` is the scheme URL the request stands for;
-    // with `allowOrigin`, answers name the suite's origin as the one that may read them.
-    SoupSchemeTask(SoupServerMessage* message, std::string url, bool allowOrigin,
-                   GlibMainQueue& queue);
+    // every answer, failures included, names the suite's origin as the one that may read it.
+    SoupSchemeTask(SoupServerMessage* message, std::string url, GlibMainQueue& queue);
     ~SoupSchemeTask() override;
     SoupSchemeTask(const SoupSchemeTask&) = delete;
     SoupSchemeTask& operator=(const SoupSchemeTask&) = delete;
@@ -40,7 +42,7 @@ public:
     void fail(SchemeError error) override;
 
     bool stopped() const override;
-    void waitForRoom(std::size_t bytes) override;
+    void whenRoom(std::size_t bytes, std::function<void()> then) override;
 
     // Shared with the message's signal handlers, which may outlive the task.
     struct Flow;
@@ -57,7 +59,6 @@ private:
     GlibMainQueue& queue_;
     GObjectPtr<SoupServerMessage> message_;
     const std::string url_;
-    const bool allowOrigin_;
     const bool headOnly_;
     std::shared_ptr<Flow> flow_;
     Phase phase_ = Phase::waiting;

@@ -1,7 +1,10 @@
 // Plays library videos the way the suite's pages do, and reports what the engine made of them:
 //   __vxMedia.play({url, way, seekTo})  -> {src, crossOrigin, videoWidth, videoHeight,
 //                                            played, seekedAt, duration, painted} or {error}
-//   __vxMedia.read({url, how})          -> {status, size, url, allowOrigin} or {error}
+//   __vxMedia.read({url, how, method, headers})
+//                                       -> {status, size, url} or {error}
+//   __vxMedia.readBack({url, way})      -> every address and markup the page can read back of a
+//                                          playing video: {texts: {what: text}, readyState}
 //   __vxMedia.playing(options), __vxMedia.reading(options)
 //                                       -> promises of what play and read report, for pages that
 //                                          report on their own
@@ -69,11 +72,14 @@
     };
   }
 
-  function read({ url, how }) {
+  function read({ url, how, method, headers }) {
+    method = method || 'GET';
+    headers = headers || {};
     if (how === 'xhr') {
       return new Promise((resolve) => {
         const request = new XMLHttpRequest();
-        request.open('GET', url);
+        request.open(method, url);
+        for (const name of Object.keys(headers)) request.setRequestHeader(name, headers[name]);
         request.responseType = 'arraybuffer';
         request.onload = () =>
           resolve({ status: request.status, size: request.response.byteLength, url: request.responseURL });
@@ -81,7 +87,7 @@
         request.send();
       });
     }
-    return fetch(url).then(
+    return fetch(url, { method, headers }).then(
       async (response) => ({
         status: response.status,
         size: (await response.arrayBuffer()).byteLength,
@@ -91,11 +97,50 @@
     );
   }
 
+  // Everything a page reads back of a video it set up `way` and that has loaded: none of it may
+  // hold an address other than the suite's.
+  async function readBack({ url, way }) {
+    const video = place(url, way);
+    if (video.readyState < 1) await withTimeout(once(video, 'loadedmetadata'), 30, 'metadata');
+    const stage = document.getElementById('stage');
+    const source = video.querySelector('source');
+    const element = source || video;
+    const clone = video.cloneNode(true);
+    const copied = new DataTransfer();
+    const range = document.createRange();
+    range.selectNodeContents(stage);
+    document.getSelection().removeAllRanges();
+    document.getSelection().addRange(range);
+    window.dispatchEvent(new ClipboardEvent('copy', { clipboardData: copied, cancelable: true }));
+    document.getSelection().removeAllRanges();
+    const answer = await fetch(url, { headers: { Range: 'bytes=0-0' } });
+    const texts = {
+      getAttribute: element.getAttribute('src'),
+      getAttributeNS: element.getAttributeNS(null, 'src'),
+      src: element.src,
+      currentSrc: video.currentSrc,
+      attributes: element.attributes.getNamedItem('src').value,
+      attributeNode: element.getAttributeNode('src').nodeValue,
+      attributeText: element.getAttributeNode('src').textContent,
+      outerHTML: video.outerHTML,
+      innerHTML: stage.innerHTML,
+      documentHTML: document.documentElement.outerHTML,
+      serialized: new XMLSerializer().serializeToString(document),
+      clone: (clone.querySelector('source') || clone).getAttribute('src'),
+      cloneHTML: clone.outerHTML,
+      copiedHTML: copied.getData('text/html'),
+      responseURL: answer.url,
+      resources: performance.getEntriesByType('resource').map((entry) => entry.name).join(' '),
+    };
+    return { texts, readyState: video.readyState };
+  }
+
   const report = (promise) =>
     promise.then(__vxTest.done, (error) => __vxTest.done({ error: String(error) }));
   window.__vxMedia = {
     play: (options) => report(play(options)),
     read: (options) => report(read(options)),
+    readBack: (options) => report(readBack(options)),
     // The same as promises, for pages that report on their own.
     playing: play,
     reading: read,
