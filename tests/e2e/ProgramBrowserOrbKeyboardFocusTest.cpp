@@ -36,15 +36,21 @@ constexpr double kTimeoutSeconds = 60;
 constexpr double kListeningTimeoutSeconds = 90;
 constexpr int kLoudLevel = 1000;
 
+// The start of a site page of the test: its title, and `report`, which posts what the page saw
+// to its server, even as the page goes.
+std::string pageStart(const std::string& title) {
+    return "<!doctype html><meta charset=utf-8><title>" + title +
+           "</title><script>const report = (fields) => navigator.sendBeacon('/report', "
+           "JSON.stringify(Object.assign({page: location.pathname}, fields)));</script>";
+}
+
 // A tall page with words far down, which reports its loading and where those words are once it
 // has scrolled.
 std::string tallPage(const std::string& path) {
-    return "<!doctype html><meta charset=utf-8><title>Tall page " + path +
-           "</title><body style=\"font:20px sans-serif;background:#eef3ff;margin:0;padding:0 "
+    return pageStart("Tall page " + path) +
+           "<body style=\"font:20px sans-serif;background:#eef3ff;margin:0;padding:0 "
            "24px\"><h1>A tall page</h1><div style=\"height:3000px\"></div><p id=far>Here is "
            "the needle in the hay.</p><div style=\"height:800px\"></div><script>"
-           "const report = (fields) => navigator.sendBeacon('/report', JSON.stringify("
-           "Object.assign({page: location.pathname}, fields)));"
            "addEventListener('load', () => report({loaded: true}));"
            "let settled = 0;"
            "addEventListener('scroll', () => { clearTimeout(settled); settled = setTimeout(() => {"
@@ -60,13 +66,11 @@ std::string tallPage(const std::string& path) {
 // and post to the program's handlers itself; once the user has run a command in the Orb, it looks
 // for the words of that command in the page's find and selection.
 std::string hostilePage(const std::string& path) {
-    return "<!doctype html><meta charset=utf-8><title>Hostile " + path +
-           "</title><script>"
-           "const report = (fields) => navigator.sendBeacon('/report', JSON.stringify("
-           "Object.assign({page: location.pathname}, fields)));"
+    return pageStart("Hostile " + path) +
+           "<script>"
            "const orb = () => document.getElementById('vx-orb');"
-           "const heard = (event) => { if (event.isTrusted && orb() && event.target === orb()) report({heard: "
-           "event.type, key: event.key || null, data: event.data || null}); };"
+           "const heard = (event) => { if (event.isTrusted && orb() && event.target === orb()) "
+           "report({heard: event.type, key: event.key || null, data: event.data || null}); };"
            "for (const type of ['keydown', 'keypress', 'keyup', 'beforeinput', 'input', "
            "'textInput', 'compositionend', 'paste']) {"
            "  window.addEventListener(type, heard, true); document.addEventListener(type, heard, "
