@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "browser/BrowserTab.h"
 #include "content/UserAgent.h"
@@ -371,6 +372,11 @@ void BrowserViewController::focusAddress() {
     });
 }
 
+void BrowserViewController::focusPage() {
+    if (focusTimer_ != 0) context_.platform.mainQueue().cancel(std::exchange(focusTimer_, 0));
+    if (view_ && current_) view_->focusPage();
+}
+
 void BrowserViewController::exitPageFullscreen() {
     if (current_) current_->webView().evaluate(kExitFullscreenScript);
     pageFull_ = false;
@@ -519,6 +525,13 @@ bool BrowserViewController::handleMenuAction(std::string_view action) {
     auto orb = [](const char* script) {
         return [script](BrowserViewController& browser) { browser.runInOrbWorld(script); };
     };
+    // The Orb's panel for these takes typing: the page gets the keyboard, wherever it was.
+    auto orbTyping = [](const char* script) {
+        return [script](BrowserViewController& browser) {
+            browser.runInOrbWorld(script);
+            browser.focusPage();
+        };
+    };
     auto panel = [](const char* kind) {
         return [kind](BrowserViewController& browser) { browser.togglePanel(kind); };
     };
@@ -533,7 +546,7 @@ bool BrowserViewController::handleMenuAction(std::string_view action) {
         {"menuBold", page("document.execCommand('bold')")},
         {"menuItalic", page("document.execCommand('italic')")},
         {"menuUnderline", page("document.execCommand('underline')")},
-        {"menuFind", orb("window.vxOrb && window.vxOrb.run('find')")},
+        {"menuFind", orbTyping("window.vxOrb && window.vxOrb.run('find')")},
         {"menuSave", orb("window.vxOrb && window.vxOrb.run('save page')")},
         {"menuPrint", [](BrowserViewController& browser) { browser.printPage(); }},
         {"menuNew", [](BrowserViewController& browser) { browser.openTab(std::nullopt); }},
@@ -552,7 +565,11 @@ bool BrowserViewController::handleMenuAction(std::string_view action) {
                      auto self = weak.lock();
                      if (!self) return;
                      const bool taken = result.ok() && result.value() && *result.value() == true;
-                     if (!taken) self->focusAddress();
+                     if (taken) {
+                         self->focusPage();
+                     } else {
+                         self->focusAddress();
+                     }
                  });
          }},
         {"menuListen", orb("window.vxOrb && window.vxOrb.listen()")},
@@ -561,7 +578,8 @@ bool BrowserViewController::handleMenuAction(std::string_view action) {
         {"menuWatch", panel("watch")},
         {"menuMail", panel("mail")},
         {"menuNotes", orb("window.vxOrb && window.vxOrb.run('my notes')")},
-        {"menuOrbSettings", orb("window.vxOrbOpenSettings && window.vxOrbOpenSettings()")},
+        {"menuOrbSettings",
+         orbTyping("window.vxOrbOpenSettings && window.vxOrbOpenSettings()")},
         {"menuLibrary", leaveFor("orb/index.html")},
         {"menuVideos", leaveFor("video/index.html")},
         // Taken and ignored while the browser is in front.

@@ -131,6 +131,8 @@ public:
     const BrowserTab* current() const { return current_.get(); }
     // The focus goes to the address field, its text selected, a moment later.
     void focusAddress();
+    // The current page takes the keyboard focus at once, instead of the address field.
+    void focusPage();
     // The current page's own full screen ends.
     void exitPageFullscreen();
     // The page of `sender` (none: the current one) entered or left its own full screen.

@@ -96,10 +96,12 @@ WebViewConfiguration BrowserViewController::tabConfiguration(
             return sender ? &sender->webView() : nullptr;
         });
     }
+    // From the document's start, so that the Orb's listeners on the window come before any of
+    // the page's: what the user types into the Orb must end there, unheard by the page.
     const auto& orb = orbScript(context_.paths.www);
     if (!orb.empty()) {
         configuration.userScripts.push_back(UserScript{
-            orb, InjectionTime::documentEnd, InjectedFrames::topOnly, BrowserOpener::kOrbWorld});
+            orb, InjectionTime::documentStart, InjectedFrames::topOnly, BrowserOpener::kOrbWorld});
     }
     configuration.messageHandlers.push_back(
         NamedMessageHandler{kOrbHandlerName, BrowserOpener::kOrbWorld,

@@ -74,6 +74,8 @@ public:
     virtual void focusAddress() = 0;
     // Takes the focus from the address field to the page.
     virtual void endAddressEditing() = 0;
+    // Gives the page shown the keyboard focus, wherever in the window it was.
+    virtual void focusPage() = 0;
 
     // The bar's state for the current page: back, forward, and reload showing stop while loading.
     virtual void setNavigation(bool canGoBack, bool canGoForward, bool loading) = 0;

@@ -38,6 +38,11 @@ void FakeBrowserView::endAddressEditing() {
     delegate_.addressEditingEnded();
 }
 
+void FakeBrowserView::focusPage() {
+    endAddressEditing();
+    ++pageFocused_;
+}
+
 void FakeBrowserView::setNavigation(bool canGoBack, bool canGoForward, bool loading) {
     canGoBack_ = canGoBack;
     canGoForward_ = canGoForward;

@@ -33,6 +33,7 @@ public:
     bool isEditingAddress() const override { return editing_; }
     void focusAddress() override;
     void endAddressEditing() override;
+    void focusPage() override;
     void setNavigation(bool canGoBack, bool canGoForward, bool loading) override;
     void setProgress(std::optional<double> progress) override { progress_ = progress; }
     void showToast(const std::string& text) override;
@@ -45,6 +46,8 @@ public:
     const std::vector<int>& scrolledTo() const { return scrolledTo_; }
     const WebView* page() const { return page_; }
     int focusCount() const { return focusCount_; }
+    // How often the page was given the keyboard focus.
+    int pageFocused() const { return pageFocused_; }
     bool canGoBack() const { return canGoBack_; }
     bool canGoForward() const { return canGoForward_; }
     bool reloadShowsStop() const { return loading_; }
@@ -73,6 +76,7 @@ private:
     std::string address_;
     bool editing_ = false;
     int focusCount_ = 0;
+    int pageFocused_ = 0;
     bool canGoBack_ = false;
     bool canGoForward_ = false;
     bool loading_ = false;

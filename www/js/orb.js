@@ -3,9 +3,16 @@
 // the bridge's op "orb". Its button, command box, voice overlay, settings sheet and toasts live in
 // a shadow root, so the page's styles and the Orb's never meet. What the user typed or said is
 // only ever shown as text, never as markup.
+//
+// In a web page of the browser (window.__VX_ORB_WEB) the Orb runs in a script world of its own,
+// from the start of the document, and talks through the handler "orb" of that world. The page
+// around it is a stranger there: its shadow root is closed, it acts only on what the user did
+// (trusted events), and the events of its fields end at the window before the page hears them.
 (function () {
   'use strict';
   if (window.vxOrb) return;
+
+  var web = window.__VX_ORB_WEB === true;
 
   var defaults = {
     speakBack: false, lang: '', button: 'shown', shortcut: 'cmd-k', mouse: 'off', face: 'clock',
@@ -61,10 +68,20 @@
 
   // ---- Bridge ----
 
-  function call(act, fields) {
+  function post(body) {
     var handlers = window.webkit && window.webkit.messageHandlers;
-    if (!handlers || !handlers.vx) return Promise.reject(new Error('No bridge'));
-    return Promise.resolve(handlers.vx.postMessage(Object.assign({ op: 'orb', act: act }, fields || {})));
+    var handler = handlers && handlers[web ? 'orb' : 'vx'];
+    if (!handler) return Promise.reject(new Error('No bridge'));
+    return Promise.resolve(handler.postMessage(body));
+  }
+
+  function call(act, fields) {
+    return post(Object.assign({ op: 'orb', act: act }, fields || {}));
+  }
+
+  // Whether an event is the user's own: in a web page the page's scripts make events too.
+  function byUser(event) {
+    return !web || event.isTrusted === true;
   }
 
   function errorText(error) {
@@ -84,9 +101,24 @@
     return element;
   }
 
+  // Words that came from the user (typed, said, pinned) or answer them. In a web page they are
+  // drawn by the Orb's style instead of standing in the document as text, where the page's find
+  // and its selection would reach them even inside the closed shadow root.
+  function showWords(element, text) {
+    if (web) {
+      element.textContent = '';
+      element.setAttribute('data-words', String(text));
+    } else {
+      element.textContent = String(text);
+    }
+    return element;
+  }
+
   function button(label, attributes, onClick) {
     var element = make('button', Object.assign({ type: 'button' }, attributes || {}), label);
-    element.addEventListener('click', onClick);
+    element.addEventListener('click', function (event) {
+      if (byUser(event)) onClick(event);
+    });
     return element;
   }
 
@@ -100,6 +132,7 @@
     '@media (prefers-color-scheme: dark) { .layer { --orb-bg: #20232a; --orb-text: #eceef2;',
     '  --orb-soft: #a3a9b4; --orb-line: #343944; } }',
     '[hidden] { display: none !important; }',
+    '[data-words]::before { content: attr(data-words); }',
     'button, input, select { font: inherit; color: inherit; }',
     ':focus-visible { outline: 2px solid var(--orb-focus); outline-offset: 2px; }',
     '.corner { position: fixed; right: 20px; bottom: 20px; z-index: 2147483000; display: flex;',
@@ -146,6 +179,8 @@
     '.sheet .row { display: flex; justify-content: flex-end; gap: 8px; margin-top: 16px; }',
     '.sheet .message { min-height: 1.45em; margin: 8px 0 0; color: var(--orb-soft); }',
     '.sheet .message.failed { color: #b3261e; }',
+    '.mark { position: fixed; z-index: 2147482999; pointer-events: none; border-radius: 3px;',
+    '  background: rgba(255, 196, 0, 0.4); outline: 2px solid #e8a600; }',
     '.toast { position: fixed; left: 50%; bottom: 24px; transform: translateX(-50%); z-index: 2147483002;',
     '  max-width: calc(100vw - 32px); padding: 10px 16px; border-radius: 12px; background: #1e2126;',
     '  color: #ffffff; box-shadow: 0 8px 24px rgba(20, 24, 31, 0.3); overflow-wrap: anywhere; }'
@@ -153,7 +188,7 @@
 
   function build() {
     host = make('div', { id: 'vx-orb' });
-    root = host.attachShadow({ mode: 'open' });
+    root = host.attachShadow({ mode: web ? 'closed' : 'open' });
     var style = make('style');
     style.textContent = styles;
     var layer = make('div', { class: 'layer' });
@@ -181,6 +216,7 @@
       }));
     form.addEventListener('submit', function (event) {
       event.preventDefault();
+      if (!byUser(event)) return;
       var phrase = parts.input.value;
       closePanel(parts.command);
       run(phrase);
@@ -204,7 +240,9 @@
     parts.toast = make('div', { class: 'toast', role: 'status', 'aria-live': 'polite' });
 
     [parts.command, parts.voice, parts.sheet, parts.toast].forEach(function (panel) { panel.hidden = true; });
-    layer.append(corner, parts.command, parts.voice, parts.sheet, parts.toast);
+    // What a find shows of the page's words, drawn over the page rather than marked in it.
+    parts.marks = make('div', { 'aria-hidden': 'true' });
+    layer.append(parts.marks, corner, parts.command, parts.voice, parts.sheet, parts.toast);
     root.append(style, layer);
     (document.body || document.documentElement).appendChild(host);
   }
@@ -245,7 +283,7 @@
     form.append(langRow, speakRow, make('span', {}, 'Pinned'), parts.pinList, parts.message, row);
     form.addEventListener('submit', function (event) {
       event.preventDefault();
-      saveSheet();
+      if (byUser(event)) saveSheet();
     });
     form.addEventListener('input', function () { sheetEdited = true; });
     form.addEventListener('change', function () { sheetEdited = true; });
@@ -285,6 +323,7 @@
 
   function closePanels() {
     [parts.sheet, parts.command, parts.voice].forEach(closePanel);
+    forgetFound();
   }
 
   // Tab stays inside the open settings sheet, as in any modal dialog.
@@ -305,8 +344,8 @@
   }
 
   // Esc closes the panel on top: the settings sheet, then the command box, then the voice overlay.
-  document.addEventListener('keydown', function (event) {
-    if (!root) return;
+  function onKeyDown(event) {
+    if (!root || !byUser(event)) return;
     if (event.key === 'Tab' && !parts.sheet.hidden) {
       keepTabInSheet(event);
       return;
@@ -317,11 +356,30 @@
     event.preventDefault();
     event.stopPropagation();
     closePanel(top);
-  }, true);
+  }
+  document.addEventListener('keydown', onKeyDown, true);
+
+  // What the user types, pastes or drops into the Orb's fields is the Orb's alone. In a web page
+  // these events end at the window, where the Orb's listeners come before any of the page's (its
+  // script runs before the page's own); the page would otherwise hear every key of a command.
+  // The fields' own work (typing, Enter submitting) is the engine's default action, which goes on.
+  var typingEvents = ['keydown', 'keypress', 'keyup', 'beforeinput', 'input', 'textInput',
+    'compositionstart', 'compositionupdate', 'compositionend', 'copy', 'cut', 'paste', 'drop'];
+  if (web) {
+    typingEvents.forEach(function (type) {
+      window.addEventListener(type, function (event) {
+        if (!host || event.target !== host) return;
+        event.stopImmediatePropagation();
+        if (!event.isTrusted) return;
+        if (type === 'keydown') onKeyDown(event);
+        if (type === 'input' && parts.sheet.contains(root.activeElement)) sheetEdited = true;
+      }, true);
+    });
+  }
 
   function toast(text) {
     if (!root) return;
-    parts.toast.textContent = String(text);
+    showWords(parts.toast, text);
     parts.toast.hidden = false;
     clearTimeout(toastTimer);
     toastTimer = setTimeout(function () { parts.toast.hidden = true; }, toastMs);
@@ -404,7 +462,7 @@
     parts.dock.textContent = '';
     var pinned = settings.dock === 'hidden' ? [] : pinsIn(settings);
     pinned.forEach(function (phrase) {
-      parts.dock.append(button(phrase, { title: 'Run: ' + phrase }, function () { run(phrase); }));
+      parts.dock.append(showWords(button('', { title: 'Run: ' + phrase }, function () { run(phrase); }), phrase));
     });
     parts.dock.hidden = pinned.length === 0;
   }
@@ -439,8 +497,121 @@
     return null;
   }
 
-  // Plain commands onto the bridge's acts. Each answers what it did, in words.
+  // ---- Finding words on the page ----
+
+  // The words last found, which of their places shows, and that place.
+  var found = { words: '', index: -1, range: null };
+
+  // The page's own text, as one string with the text node each piece came from. Scripts and
+  // styles are no text; the Orb's own words live in its shadow root and are never part of it.
+  function pageText() {
+    var start = document.body || document.documentElement;
+    var pieces = [];
+    var text = '';
+    if (!start) return { pieces: pieces, text: text };
+    var walker = document.createTreeWalker(start, NodeFilter.SHOW_TEXT);
+    for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+      var parent = node.parentElement;
+      if (!parent || parent.closest('script, style, noscript, template, textarea')) continue;
+      pieces.push({ node: node, start: text.length });
+      text += node.data;
+    }
+    return { pieces: pieces, text: text };
+  }
+
+  function rangeOf(pieces, from, to) {
+    var range = document.createRange();
+    for (var i = 0; i < pieces.length; i++) {
+      var piece = pieces[i];
+      var end = piece.start + piece.node.data.length;
+      if (from >= piece.start && from < end) range.setStart(piece.node, from - piece.start);
+      if (to > piece.start && to <= end) {
+        range.setEnd(piece.node, to - piece.start);
+        break;
+      }
+    }
+    return range;
+  }
+
+  function drawFound() {
+    if (!root) return;
+    parts.marks.textContent = '';
+    if (!found.range) return;
+    Array.prototype.forEach.call(found.range.getClientRects(), function (rect) {
+      var mark = make('div', { class: 'mark' });
+      mark.style.left = (rect.left - 2) + 'px';
+      mark.style.top = (rect.top - 1) + 'px';
+      mark.style.width = (rect.width + 4) + 'px';
+      mark.style.height = (rect.height + 2) + 'px';
+      parts.marks.append(mark);
+    });
+  }
+
+  function forgetFound() {
+    found = { words: '', index: -1, range: null };
+    drawFound();
+  }
+
+  // The next place of `words` in the page's shown text, after the one found last, round to the
+  // first again. The page is scrolled to it and the place is marked by the Orb; the page's own
+  // selection stays as it was, so the page does not learn what was looked for from it.
+  function findInPage(words) {
+    var whole = pageText();
+    var pattern = new RegExp(words.split(' ').map(function (word) {
+      return word.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    }).join('\\s+'), 'gi');
+    var places = [];
+    for (var match = pattern.exec(whole.text); match; match = pattern.exec(whole.text)) {
+      var range = rangeOf(whole.pieces, match.index, match.index + match[0].length);
+      if (range.getClientRects().length) places.push(range);
+    }
+    if (!places.length) {
+      forgetFound();
+      return 'Not found: \u201c' + words + '\u201d';
+    }
+    var again = found.words.toLowerCase() === words.toLowerCase();
+    var index = again ? (found.index + 1) % places.length : 0;
+    found = { words: words, index: index, range: places[index] };
+    var element = found.range.startContainer.parentElement;
+    if (element) element.scrollIntoView({ block: 'center', inline: 'nearest' });
+    drawFound();
+    return 'Found \u201c' + words + '\u201d (' + (index + 1) + ' of ' + places.length + ').';
+  }
+
+  window.addEventListener('scroll', function () { if (found.range) drawFound(); },
+    { capture: true, passive: true });
+  window.addEventListener('resize', function () { if (found.range) drawFound(); });
+
+  // The page shown in a browser tab, kept as a link of the Library.
+  function savePage() {
+    if (location.protocol !== 'http:' && location.protocol !== 'https:') {
+      return Promise.resolve('There is no web page here to save.');
+    }
+    var address = String(location.href);
+    var now = new Date();
+    var id = 'l' + now.getTime().toString(36);
+    var item = {
+      id: id, topicId: 'unclassified', createdAt: now.toISOString(), kind: 'link', url: address,
+      title: String(document.title).trim() || address, pageUrl: address
+    };
+    return post({ op: 'db', act: 'put', store: 'items', key: id, json: JSON.stringify(item) })
+      .then(function () { return 'Page saved to the Library.'; });
+  }
+
+  // Plain commands onto the bridge's acts. Each answers what it did, in words. Those marked web
+  // are only for web pages of the browser.
   var commands = [
+    { pattern: /^find$/i, act: function () {
+      if (!root) return null;
+      command();
+      parts.input.value = 'find ';
+      parts.input.setSelectionRange(5, 5);
+      return Promise.resolve('Type the words to find, then Enter.');
+    } },
+    { pattern: /^find\s+(.+)$/i, act: function (match) {
+      return Promise.resolve(findInPage(match[1]));
+    } },
+    { pattern: /^save (this )?page$/i, web: true, act: savePage },
     { pattern: /^(help|what can (you|i) (do|say))$/i, act: function () {
       return Promise.resolve('Try: open spreadsheet, new document, search cats, browser, settings, say hello.');
     } },
@@ -501,6 +672,7 @@
     if (!said) return Promise.resolve('');
     var answer = null;
     for (var i = 0; i < commands.length && !answer; i++) {
+      if (commands[i].web && !web) continue;
       var match = commands[i].pattern.exec(said);
       if (match) answer = commands[i].act(match);
     }
@@ -528,7 +700,7 @@
     clearTimeout(voiceTimer);
     parts.voice.classList.toggle('failed', !!failed);
     parts.voiceState.textContent = state;
-    if (words !== undefined) parts.voiceWords.textContent = words;
+    if (words !== undefined) showWords(parts.voiceWords, words);
     openPanel(parts.voice, null);
   }
 
@@ -541,7 +713,7 @@
     if (!root) return;
     voiceCancelled = false;
     listening = true;
-    parts.voiceAnswer.textContent = '';
+    showWords(parts.voiceAnswer, '');
     parts.voiceStop.hidden = false;
     showVoice('Starting the microphone\u2026', '');
     call('listen', langFields()).catch(function (error) {
@@ -558,7 +730,7 @@
       case 'listening':
         voiceCancelled = false;
         listening = true;
-        parts.voiceAnswer.textContent = '';
+        showWords(parts.voiceAnswer, '');
         parts.voiceStop.hidden = false;
         showVoice('Listening\u2026', '');
         break;
@@ -572,7 +744,7 @@
         parts.voiceStop.hidden = true;
         showVoice('Heard', text);
         run(text).then(function (answer) {
-          parts.voiceAnswer.textContent = answer;
+          showWords(parts.voiceAnswer, answer);
           if (settings.speakBack === true && answer) {
             call('speak', Object.assign({ text: answer }, langFields())).catch(function () {});
           }
@@ -611,7 +783,7 @@
     if (!parts.sheetPins.length) parts.pinList.append(make('li', {}, 'None yet: pin a command from the command box.'));
     parts.sheetPins.forEach(function (phrase, index) {
       var row = make('li');
-      row.append(make('span', {}, phrase), button('Remove', { class: 'tool', 'aria-label': 'Remove ' + phrase }, function () {
+      row.append(showWords(make('span'), phrase), button('Remove', { class: 'tool', 'aria-label': 'Remove ' + phrase }, function () {
         sheetEdited = true;
         parts.sheetPins.splice(index, 1);
         drawPinList();
@@ -659,7 +831,7 @@
   }
 
   document.addEventListener('mouseup', function (event) {
-    if (hidden || !root) return;
+    if (hidden || !root || !byUser(event)) return;
     var wanted = (settings.mouse === 'middle' && event.button === 1) ||
       (settings.mouse === 'side' && (event.button === 3 || event.button === 4));
     if (!wanted || isLinkOrField(event.target)) return;
@@ -690,7 +862,9 @@
     build();
     render();
     call('settings').then(applySettings, function () {});
-    // A command that another page handed on before opening this one.
+    // A command that another page of the suite handed on before opening this one; web pages are
+    // never the next page of the suite.
+    if (web) return;
     call('pending').then(function (text) {
       if (typeof text === 'string' && text.trim()) run(text);
     }, function () {});

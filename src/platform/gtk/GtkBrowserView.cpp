@@ -432,6 +432,10 @@ void GtkBrowserView::endAddressEditing() {
     if (GtkRoot* root = gtk_widget_get_root(entry_)) gtk_root_set_focus(root, nullptr);
 }
 
+void GtkBrowserView::focusPage() {
+    if (page_) gtk_widget_grab_focus(page_);
+}
+
 void GtkBrowserView::setNavigation(bool canGoBack, bool canGoForward, bool loading) {
     gtk_widget_set_sensitive(back_, canGoBack);
     gtk_widget_set_sensitive(forward_, canGoForward);

@@ -33,6 +33,7 @@ public:
     bool isEditingAddress() const override;
     void focusAddress() override;
     void endAddressEditing() override;
+    void focusPage() override;
     void setNavigation(bool canGoBack, bool canGoForward, bool loading) override;
     void setProgress(std::optional<double> progress) override;
     void showToast(const std::string& text) override;

@@ -147,6 +147,7 @@ struct MenuCase {
     const char* action;
     const char* script;  // none: no script
     const char* world;
+    bool typing = false;  // the page takes the keyboard for what the Orb shows
 };
 
 std::ostream& operator<<(std::ostream& out, const MenuCase& row) {
@@ -158,7 +159,9 @@ class BrowserMenuScriptTest : public BrowserCommandsTest,
 
 TEST_P(BrowserMenuScriptTest, RunsInTheCurrentTab) {
     openTwoTabs();
+    const auto focused = view().pageFocused();
     EXPECT_TRUE(menu(GetParam().action));
+    EXPECT_EQ(view().pageFocused(), focused + (GetParam().typing ? 1 : 0));
     ASSERT_EQ(currentPage().scripts().size(), 1u);
     EXPECT_EQ(currentPage().scripts()[0].source, GetParam().script);
     EXPECT_EQ(currentPage().scripts()[0].world, GetParam().world);
@@ -174,12 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"menuBold", "document.execCommand('bold')", ""},
         MenuCase{"menuItalic", "document.execCommand('italic')", ""},
         MenuCase{"menuUnderline", "document.execCommand('underline')", ""},
-        MenuCase{"menuFind", "window.vxOrb && window.vxOrb.run('find')", "vx-orb"},
+        MenuCase{"menuFind", "window.vxOrb && window.vxOrb.run('find')", "vx-orb", true},
         MenuCase{"menuSave", "window.vxOrb && window.vxOrb.run('save page')", "vx-orb"},
         MenuCase{"menuListen", "window.vxOrb && window.vxOrb.listen()", "vx-orb"},
         MenuCase{"menuNotes", "window.vxOrb && window.vxOrb.run('my notes')", "vx-orb"},
         MenuCase{"menuOrbSettings", "window.vxOrbOpenSettings && window.vxOrbOpenSettings()",
-                 "vx-orb"},
+                 "vx-orb", true},
         MenuCase{"menuOrb", Browser::kOrbCommandScript, "vx-orb"}),
     [](const auto& info) { return std::string(info.param.action); });
 
@@ -200,11 +203,14 @@ TEST_F(BrowserCommandsTest, TheOrbCommandFocusesTheAddressUnlessThePagesOrbTookI
     const Json answers[] = {true, false, 1, nullptr};
     for (const auto& answer : answers) {
         const auto focused = view().focusCount();
+        const auto pageFocused = view().pageFocused();
         menu("menuOrb");
         auto& done = currentPage().scripts().back().done;
         done(ScriptResult::success(answer.is_null() ? std::nullopt : std::optional<Json>(answer)));
         platform_.queue().advance(Browser::kFocusAddressDelaySeconds);
         EXPECT_EQ(view().focusCount(), focused + (answer == true ? 0 : 1)) << answer;
+        // Taken, the Orb's command box gets what is typed next.
+        EXPECT_EQ(view().pageFocused(), pageFocused + (answer == true ? 1 : 0)) << answer;
     }
     const auto focused = view().focusCount();
     menu("menuOrb");
