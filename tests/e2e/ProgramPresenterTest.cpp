@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 
 constexpr double kStepSeconds = 60;
 // Beside this file.
-const fs::path kXorgConfig = fs::path(__FILE__).parent_path() / "presenter" / "xorg.conf";
+const fs::path kXorgConfig =
+    fs::path(VX_SOURCE_DIR) / "tests" / "e2e" / "presenter" / "xorg.conf";
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
