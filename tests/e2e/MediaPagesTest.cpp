@@ -185,6 +185,16 @@ protected:
         return file;
     }
 
+    // Writes a sheets document's source blob where the store keeps it, its value given as the
+    // base64 text to store (which need not decode).
+    void writeSourceBlob(const std::string& key, const std::string& base64Text) {
+        const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
+        fs::create_directories(blobs);
+        ASSERT_TRUE(writeFileAtomically(blobs / (key + ".json"),
+                                        R"({"k":")" + key + R"(","b64":")" + base64Text + R"("})")
+                        .ok());
+    }
+
     // Brings a video in as a page hands files over, and gives its record once it is stored.
     Json importThroughFiles(const fs::path& file) {
         const Json entry{{"name", file.filename().string()},
@@ -303,11 +313,7 @@ TEST_F(MediaPagesTest, LargeReadsOfThePagesGoToTheServerWhole) {
     const std::int64_t size = record["size"].get<std::int64_t>();
     // A source blob of a document, written where the store keeps it.
     const std::string bytes(300000, 'x');
-    const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
-    fs::create_directories(blobs);
-    ASSERT_TRUE(writeFileAtomically(blobs / "big.json",
-                                    R"({"k":"big","b64":")" + base64::encode(bytes) + R"("})")
-                    .ok());
+    writeSourceBlob("big", base64::encode(bytes));
     struct ReadCase {
         const char* how;
         std::string url;
@@ -411,12 +417,8 @@ TEST_F(MediaPagesTest, TheServerRefusesAnyoneButTheSuitesPagesThroughItsPrefix) 
               std::string::npos);
     // A document source that stops decoding after its good part: the answer, already under way
     // with its length, ends early with the connection instead of leaving the reader waiting.
-    const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
-    fs::create_directories(blobs);
     const std::string goodPart = base64::encode(std::string(6 * 1024 * 1024, 'x'));
-    ASSERT_TRUE(writeFileAtomically(blobs / "broken.json",
-                                    R"({"k":"broken","b64":")" + goodPart + R"(=QUJD"})")
-                    .ok());
+    writeSourceBlob("broken", goodPart + "=QUJD");
     auto pending =
         std::async(std::launch::async, rawRequest, port,
                    "GET /" + prefix + "/__vx/src?app=sheets&key=broken HTTP/1.1\r\nHost: " + host +
@@ -444,11 +446,7 @@ TEST_F(MediaPagesTest, ReadsThatNeedAPreflightGetWhatTheSchemeRouteGives) {
     const std::int64_t size = record["size"].get<std::int64_t>();
     const fs::path downloads = context->paths.dataRoot / "files" / "downloads";
     const std::string sourceBytes(5000, 's');
-    const fs::path blobs = context->paths.dataRoot / "sheets" / "src";
-    fs::create_directories(blobs);
-    ASSERT_TRUE(writeFileAtomically(blobs / "k.json",
-                                    R"({"k":"k","b64":")" + base64::encode(sourceBytes) + R"("})")
-                    .ok());
+    writeSourceBlob("k", base64::encode(sourceBytes));
     struct PreflightCase {
         const char* name;
         std::string url;

@@ -63,22 +63,20 @@ void SchemePipe::setOnStopped(std::function<void()> onStopped) {
 }
 
 void SchemePipe::whenRoom(std::size_t bytes, std::function<void()> then) {
+    std::function<void()> now;
     {
         std::lock_guard lock(mutex_);
-        if (!hasRoom(bytes)) {
-            waiter_ = std::move(then);
-            roomAbove_ = bytes;
-            return;
-        }
+        now = room_.parkUnlessRoom(bytes, std::move(then),
+                                   [this](std::size_t wanted) { return hasRoom(wanted); });
     }
-    then();
+    if (now) now();
 }
 
 void SchemePipe::wakeWaiter() {
     std::function<void()> waiting;
     {
         std::lock_guard lock(mutex_);
-        if (waiter_ && hasRoom(roomAbove_)) waiting = std::exchange(waiter_, nullptr);
+        waiting = room_.takeIfRoom([this](std::size_t wanted) { return hasRoom(wanted); });
     }
     if (waiting) waiting();
 }

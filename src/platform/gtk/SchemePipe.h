@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RoomWaiter.h"
+
 namespace vx {
 
 // The body of one scheme answer on its way from the server to the engine: the pieces sent and
@@ -68,8 +70,7 @@ private:
     std::atomic<bool> stopped_{false};
     std::function<void()> onStopped_;
     std::function<void()> onReadable_;
-    std::function<void()> waiter_;
-    std::size_t roomAbove_ = 0;
+    RoomWaiter room_;
 };
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 
 #include "core/ThreadCheck.h"
 #include "platform/MediaServerGate.h"
+#include "platform/RoomWaiter.h"
 #include "platform/gtk/GlibBoundary.h"
 #include "platform/gtk/GlibMainQueue.h"
 
@@ -16,9 +17,8 @@ struct SoupSchemeTask::Flow {
     std::size_t appended = 0;
     std::size_t written = 0;
     bool stopped = false;
-    // What runs once fewer than `roomBelow` appended bytes are unwritten (or the answer stops).
-    std::function<void()> waiter;
-    std::size_t roomBelow = 0;
+    // What runs once few enough appended bytes are unwritten (or the answer stops).
+    RoomWaiter room;
     // Main thread only: tells the handler, once.
     std::function<void()> onStop;
 
@@ -26,13 +26,16 @@ struct SoupSchemeTask::Flow {
     bool hasRoom(std::size_t bytes) const {
         return stopped || written >= appended || appended - written < bytes;
     }
+    std::function<void()> takeIfRoom() {
+        return room.takeIfRoom([this](std::size_t wanted) { return hasRoom(wanted); });
+    }
     void stop() {
         std::function<void()> waiting;
         {
             std::lock_guard lock(mutex);
             if (stopped) return;
             stopped = true;
-            waiting = std::exchange(waiter, nullptr);
+            waiting = takeIfRoom();
         }
         if (waiting) waiting();
         if (auto call = std::exchange(onStop, nullptr)) call();
@@ -42,20 +45,18 @@ struct SoupSchemeTask::Flow {
         {
             std::lock_guard lock(mutex);
             written += bytes;
-            if (waiter && hasRoom(roomBelow)) waiting = std::exchange(waiter, nullptr);
+            waiting = takeIfRoom();
         }
         if (waiting) waiting();
     }
     void whenRoom(std::size_t bytes, std::function<void()> then) {
+        std::function<void()> now;
         {
             std::lock_guard lock(mutex);
-            if (!hasRoom(bytes)) {
-                waiter = std::move(then);
-                roomBelow = bytes;
-                return;
-            }
+            now = room.parkUnlessRoom(bytes, std::move(then),
+                                      [this](std::size_t wanted) { return hasRoom(wanted); });
         }
-        then();
+        if (now) now();
     }
 };
 
