@@ -82,6 +82,7 @@
           stopped: false,
           aborted: false,
           continuation: false,
+          listened: false,
           heard: false,
           finals: [],
           id: 0,
@@ -105,6 +106,7 @@
       }
       state.running = true;
       state.stopped = false;
+      state.listened = false;
       if (!state.continuation) state.finals = [];
       counter += 1;
       state.id = counter;
@@ -132,6 +134,7 @@
       var state = this._vx;
       var kind = event && event.state;
       if (kind === 'listening') {
+        state.listened = true;
         if (!state.continuation) {
           fire(this, 'start');
           fire(this, 'audiostart');
@@ -163,7 +166,10 @@
       delete running[state.id];
       state.running = false;
       state.heard = false;
-      if (this.continuous && !state.stopped && kind !== 'error') {
+      // An end that came without listening is a start the native side refused (no activation
+      // left, or another tab listens now): starting again would only be refused again.
+      var refused = kind === 'end' && !state.listened;
+      if (this.continuous && !state.stopped && kind !== 'error' && !refused) {
         state.continuation = true;
         try {
           this.start();

@@ -42,8 +42,10 @@ public:
 };
 
 struct PrintPanelRequest {
-    // Shown as the job's name; also the suggested output file name.
+    // Shown as the job's name.
     std::string title;
+    // What Print to File suggests, before its ".pdf": one file name, never a path.
+    std::string fileName;
     // The paper the panel starts with, picked among those offered by `choosePaper`, which is asked
     // again whenever the offer changes (another printer).
     std::function<Paper(const std::vector<Paper>& offered)> choosePaper;

@@ -27,7 +27,8 @@ class Settings;
 //                                the frame posted it in a user activation, or when the listening
 //                                tab starts again within kRestartSeconds of its recognition's end
 //                                (a continuous recognition goes on); else the page is told
-//                                {state: 'end'} at once, as for abort
+//                                {state: 'end'} at once, as for abort, and its script ends that
+//                                recognition rather than start it again
 //   stop    id                   the listening tab's recognition ends gracefully: the final
 //                                text still comes; other tabs: nothing
 //   abort   id                   the listening tab's recognition is silenced; the page is told

@@ -10,6 +10,7 @@
 #include "services/PrintGeometry.h"
 #include "services/SlidesPdf.h"
 #include "webhost/PageServices.h"
+#include "webhost/SafeFileName.h"
 #include "webhost/WebViewController.h"
 
 namespace vx {
@@ -18,6 +19,9 @@ namespace {
 
 using SharedReply = std::shared_ptr<Reply>;
 using WeakController = std::weak_ptr<WebViewController>;
+
+// Print to File's name when the title leaves nothing of one.
+constexpr std::string_view kUntitledFileName = "Document";
 
 }  // namespace
 
@@ -109,7 +113,9 @@ struct PrintService::State : std::enable_shared_from_this<State> {
                 return choosePaper(wanted, offered);
             };
             state->printing->showPanel(
-                scene->window(), PrintPanelRequest{title, std::move(chooser), orientation},
+                scene->window(),
+                PrintPanelRequest{title, safeFileName(title, kUntitledFileName), std::move(chooser),
+                                  orientation},
                 [reply, accepted, turn](std::shared_ptr<PrintJobSetup> setup) {
                     if (!setup) {
                         reply->value(kCancelled);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -318,10 +319,8 @@ TEST_F(ProgramSaveChooserKeyboardFocusTest, EscapeAnswersTheEmptyText) {
     EXPECT_EQ(answers(1), Json::array({{{"index", 0}, {"value", ""}}}));
 }
 
-// The first save is answered as soon as the second chooser shows; only one chooser is left. On a
-// loaded machine the first chooser, taken away at once, leaves for a while a modal dialog without
-// a parent behind; the second chooser still gets the keys, since the window's own group holds
-// them.
+// The first save is answered as soon as the second chooser shows; only one chooser is left, and
+// it gets the keys.
 TEST_F(ProgramSaveChooserKeyboardFocusTest, ASecondSaveTakesOverTheFirst) {
     ASSERT_NO_FATAL_FAILURE(
         startWith(Json::array({{{"op", "save"}, {"name", "One.docx"}, {"text", "one"}},
@@ -334,6 +333,32 @@ TEST_F(ProgramSaveChooserKeyboardFocusTest, ASecondSaveTakesOverTheFirst) {
     EXPECT_EQ(answers(2),
               Json::array({{{"index", 0}, {"value", ""}}, {{"index", 1}, {"value", "saved"}}}));
     EXPECT_EQ(readWholeFile(place), "two");
+}
+
+// The first chooser, taken over while it still looks its folder up, goes without a word: no
+// alert is left behind for the user to dismiss, only the second chooser shows.
+TEST_F(ProgramSaveChooserKeyboardFocusTest, TheChooserASecondSaveTakesOverGoesWithoutAnAlert) {
+    ASSERT_NO_FATAL_FAILURE(
+        startWith(Json::array({{{"op", "save"}, {"name", "One.docx"}, {"text", "one"}},
+                               {{"op", "save"}, {"name", "Two.docx"}, {"text", "two"}}})));
+    EXPECT_EQ(answers(1), Json::array({{{"index", 0}, {"value", ""}}}));
+    ASSERT_NO_FATAL_FAILURE(focusWindowTitled("Save"));
+    // What the first chooser would leave has shown by then.
+    waitUntil([] { return false; }, 3);
+    screenshot("program-save-taken-over.png");
+
+    std::vector<std::string> others;
+    const auto pages = pageWindowsOf(sandbox.pid());
+    for (const auto window : shownWindowsOf(sandbox.pid())) {
+        if (std::find(pages.begin(), pages.end(), window) == pages.end()) {
+            others.push_back(windowTitle(window).value_or("(no title)"));
+        }
+    }
+    EXPECT_EQ(others, std::vector<std::string>{"Save"});
+
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    EXPECT_EQ(answers(2),
+              Json::array({{{"index", 0}, {"value", ""}}, {{"index", 1}, {"value", ""}}}));
 }
 
 TEST_F(ProgramSaveChooserKeyboardFocusTest, AFolderThatTakesNoFileGivesTheReason) {

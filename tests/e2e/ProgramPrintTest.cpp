@@ -156,6 +156,7 @@ protected:
         if (HasFailure()) std::cerr << "--- program output\n" << sandbox.output();
         std::error_code ignored;
         if (!printed.empty()) fs::remove(printed, ignored);
+        if (!strayed.empty()) fs::remove(strayed, ignored);
         if (!folder.empty()) fs::remove_all(folder, ignored);
     }
 
@@ -179,12 +180,22 @@ protected:
         return panel->substr(0, panel->find('\n'));
     }
 
-    // Picks the file printer, whose file is "<title>.pdf" in the program's folder, and prints.
-    void printToFile(const std::string& panel, const std::string& title) {
+    // The program's working folder, where the file printer writes.
+    fs::path programFolder() {
         char cwd[4096] = {};
         const auto link = "/proc/" + std::to_string(sandbox.pid()) + "/cwd";
-        ASSERT_GT(readlink(link.c_str(), cwd, sizeof cwd - 1), 0);
-        printed = fs::path(cwd) / (title + ".pdf");
+        if (readlink(link.c_str(), cwd, sizeof cwd - 1) <= 0) return {};
+        return cwd;
+    }
+
+    // Picks the file printer, whose file is "<name>.pdf" in the program's folder (the name is the
+    // title unless told), and prints.
+    void printToFile(const std::string& panel, const std::string& title,
+                     const std::string& fileName = {}) {
+        const std::string name = fileName.empty() ? title : fileName;
+        const fs::path cwd = programFolder();
+        ASSERT_FALSE(cwd.empty());
+        printed = cwd / (name + ".pdf");
         fs::remove(printed);
 
         // Windows of other programs on the display may lie over the panel.
@@ -192,7 +203,7 @@ protected:
         // The printer list's first row is the file printer: no other printer is set up here.
         ASSERT_TRUE(runTool({"xdotool", "mousemove", "--window", panel, "85", "91", "click", "1"}));
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        screenshot("print-panel-" + title + ".png");
+        screenshot("print-panel-" + name + ".png");
         auto geometry = runTool({"xdotool", "getwindowgeometry", panel});
         ASSERT_TRUE(geometry);
         std::smatch size;
@@ -207,7 +218,7 @@ protected:
         ASSERT_TRUE(answer) << "the page got no answer";
         EXPECT_EQ(*answer, (Json{{"value", "printed"}}));
         ASSERT_TRUE(waitUntil([&] { return fs::exists(printed); }, 10)) << printed;
-        keepPictures(printed, title);
+        keepPictures(printed, name);
     }
 
     // Prints the page's layout in `mode` to the file, and checks that the page was let restore
@@ -236,6 +247,7 @@ protected:
     KvRecords records{sandbox.storeRoot()};
     fs::path folder;
     fs::path printed;
+    fs::path strayed;  // where a file printed by a wrong name would land
 };
 
 // The slides need no panel, and nothing of the display.
@@ -305,6 +317,22 @@ TEST_F(ProgramPrintPanelTest, ALayoutOfFortySlicesFarTallerThanTheWindowPrintsEa
         EXPECT_PRED2(near, picture->at(40.0 / 595, 400.0 / 842), white);
         EXPECT_PRED2(near, picture->at(300.0 / 595, 832.0 / 842), white);
     }
+}
+
+// The page's title holds folder steps: Print to File still writes one file in its own folder.
+TEST_F(ProgramPrintPanelTest, ATitleWithFolderStepsPrintsToOneFileInThePrintersFolder) {
+    const std::string title = "../Outside";
+    auto panel = openPanel("outside", title);
+    ASSERT_TRUE(panel) << "no print panel";
+    strayed = programFolder().parent_path() / "Outside.pdf";
+    fs::remove(strayed);
+
+    ASSERT_NO_FATAL_FAILURE(printToFile(*panel, title, ".._Outside"));
+
+    EXPECT_FALSE(fs::exists(strayed)) << strayed;
+    auto text = runTool({"pdftotext", printed.string(), "-"});
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("Whole page print"), std::string::npos) << *text;
 }
 
 TEST_F(ProgramPrintPanelTest, APdfWithATurnedPagePrintsThatPageTurned) {

@@ -270,6 +270,50 @@ TEST_F(PageSpeechScriptTest, AContinuousRecognitionCarriesItsEarlierFinalTexts) 
                                              "audioend","end"])"));
 }
 
+// How a continuous recognition's next native listening ends, after its first ended with a final
+// text: an end without any listening is a refused start, after which the recognition ends once
+// rather than starting again.
+struct ContinuationCase {
+    const char* name;
+    const char* events;  // given to the continuation, id 2
+    const char* posted;  // every message the page posted
+    const char* fired;
+};
+
+class PageSpeechContinuationTest : public PageSpeechScriptTest,
+                                   public ::testing::WithParamInterface<ContinuationCase> {};
+
+TEST_P(PageSpeechContinuationTest, ARefusedContinuationEndsTheRecognitionOnce) {
+    install();
+    makeRecognition("r.continuous = true;");
+    evaluate(
+        "r.start(); __vxSpeech(1, {state: 'listening'});"
+        "__vxSpeech(1, {state: 'final', text: 'one'});");
+    evaluate(GetParam().events);
+    EXPECT_EQ(json("posted"), Json::parse(GetParam().posted));
+    EXPECT_EQ(json("fired"), Json::parse(GetParam().fired));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Continuations, PageSpeechContinuationTest,
+    ::testing::Values(
+        ContinuationCase{
+            "Refused", "__vxSpeech(2, {state: 'end'});",
+            R"([{"act":"start","id":1,"lang":"fr"},{"act":"start","id":2,"lang":"fr"}])",
+            R"(["start","audiostart","one!","audioend","end"])"},
+        ContinuationCase{"HeardNothing",
+                         "__vxSpeech(2, {state: 'listening'}); __vxSpeech(2, {state: 'end'});",
+                         R"([{"act":"start","id":1,"lang":"fr"},{"act":"start","id":2,"lang":"fr"},
+                             {"act":"start","id":3,"lang":"fr"}])",
+                         R"(["start","audiostart","one!"])"},
+        ContinuationCase{
+            "Failed",
+            "__vxSpeech(2, {state: 'error', error: 'Speech recognition isn\\'t "
+            "available for this language right now.'});",
+            R"([{"act":"start","id":1,"lang":"fr"},{"act":"start","id":2,"lang":"fr"}])",
+            R"(["start","audiostart","one!","error:audio-capture","audioend","end"])"}),
+    [](const ::testing::TestParamInfo<ContinuationCase>& info) { return info.param.name; });
+
 TEST_F(PageSpeechScriptTest, AStartWithoutAClickIsRefusedWithoutAMessage) {
     install();
     makeRecognition();

@@ -24,6 +24,50 @@ void deliver(Chosen done, std::vector<fs::path> paths) {
     });
 }
 
+// GTK's own chooser (shown where the desktop has no chooser portal) looks its folder up in the
+// background as it shows, and destroyed before the answer comes it puts up an alert, "The folder
+// contents could not be displayed", for the user to dismiss. A chooser that goes is hidden at once
+// and destroyed once its folder is known; one that never tells its folder (a portal's) goes after
+// the limit.
+class Retiring {
+public:
+    static void retire(GObjectPtr<GtkFileChooserNative> chooser) {
+        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser.get()));
+        auto retiring = std::unique_ptr<Retiring>(new Retiring(std::move(chooser)));
+        if (retiring->settled()) return;
+        g_timeout_add(kCheckMilliseconds, check, retiring.release());
+    }
+
+private:
+    static constexpr guint kCheckMilliseconds = 50;
+    static constexpr guint kLimitMilliseconds = 10000;
+
+    explicit Retiring(GObjectPtr<GtkFileChooserNative> chooser) : chooser_(std::move(chooser)) {}
+
+    // Destroys the chooser once it may go; whether it went.
+    bool settled() {
+        g_autoptr(GFile) folder =
+            gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser_.get()));
+        if (!folder && waited_ < kLimitMilliseconds) return false;
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser_.get()));
+        return true;
+    }
+
+    static gboolean check(gpointer data) {
+        auto* retiring = static_cast<Retiring*>(data);
+        const bool settled = guardGlibCallback("file chooser retiring", true, [retiring] {
+            retiring->waited_ += kCheckMilliseconds;
+            return retiring->settled();
+        });
+        if (!settled) return G_SOURCE_CONTINUE;
+        delete retiring;
+        return G_SOURCE_REMOVE;
+    }
+
+    GObjectPtr<GtkFileChooserNative> chooser_;
+    guint waited_ = 0;
+};
+
 // One chooser on screen, answered once: by the user, or with nothing when its window goes;
 // or taken away unanswered.
 struct Choosing {
@@ -46,7 +90,7 @@ private:
         std::unique_ptr<Choosing> self(this);
         g_signal_handler_disconnect(owner, ownerGone);
         g_signal_handlers_disconnect_by_data(chooser.get(), this);
-        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser.get()));
+        Retiring::retire(std::move(chooser));
         return std::move(done);
     }
 };

@@ -362,9 +362,9 @@ void GtkPrinting::showPanel(Window& parent, PrintPanelRequest request,
         request.choosePaper ? request.choosePaper(offer.papers) : Paper{"", {595.3, 841.9}};
     auto page = pageSetupFor(offer, chosen, gtkOrientation(request.orientation));
     auto settings = GObjectPtr<GtkPrintSettings>::adopt(gtk_print_settings_new());
-    // Print to File suggests "<title>.pdf".
+    // Print to File suggests "<file name>.pdf" in the folder the user picks.
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME,
-                           request.title.c_str());
+                           request.fileName.c_str());
     gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
 
     GtkWidget* dialog = gtk_print_unix_dialog_new(request.title.c_str(), owner);

@@ -217,6 +217,33 @@ TEST_F(PrintServiceTest, AWindowWithoutItsSceneIsCancelled) {
     EXPECT_TRUE(printing_->panels.empty());
 }
 
+// Print to File's name comes from the page's title, which the page chooses: it is one file name
+// in the folder the user picks, while the job keeps the title as it came.
+struct FileNameCase {
+    const char* title;
+    const char* fileName;
+};
+
+class PrintFileNameTest : public PrintServiceTest,
+                          public ::testing::WithParamInterface<FileNameCase> {};
+
+TEST_P(PrintFileNameTest, ThePanelSuggestsOneFileNameMadeFromTheTitle) {
+    printPdf(kRotatedPdf, GetParam().title);
+
+    ASSERT_EQ(printing_->panels.size(), 1u);
+    EXPECT_EQ(printing_->panels[0].request.title, GetParam().title);
+    EXPECT_EQ(printing_->panels[0].request.fileName, GetParam().fileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, PrintFileNameTest,
+                         ::testing::Values(FileNameCase{"Minutes", "Minutes"},
+                                           FileNameCase{"../../.bashrc", ".._.._.bashrc"},
+                                           FileNameCase{"/etc/motd", "_etc_motd"},
+                                           FileNameCase{"Q1: plan?", "Q1_ plan_"},
+                                           FileNameCase{"  Notes \n", "Notes _"},
+                                           FileNameCase{"   ", "Document"},
+                                           FileNameCase{"", "Document"}));
+
 // --- The page itself ------------------------------------------------------------------------
 
 TEST_F(PrintServiceTest, APageIsLaidOutByTheEngineInsideItsMarginsOnItsPaper) {
