@@ -113,11 +113,8 @@ protected:
         ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", text}), 0) << text;
     }
     // Waits for the chooser window titled `title` and gives it the keyboard.
-    static void focusWindowTitled(const std::string& title) {
-        ASSERT_EQ(runTool({"timeout", "30", "xdotool", "search", "--sync", "--name",
-                           "^" + title + "$", "windowfocus", "--sync"}),
-                  0)
-            << "no window titled " << title;
+    void focusWindowTitled(const std::string& title) {
+        ASSERT_TRUE(focusShownWindowTitled(sandbox.pid(), title, 30)) << "no window titled " << title;
     }
     // What the screen shows now, kept with the test's output.
     static void screenshot(const std::string& name) {

@@ -111,10 +111,8 @@ protected:
     static void type(const std::string& text) {
         ASSERT_TRUE(runTool({"xdotool", "type", "--delay", "30", text})) << text;
     }
-    static void focusWindowTitled(const std::string& title) {
-        ASSERT_TRUE(runTool(
-            {"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowfocus", "--sync"},
-            kStepSeconds))
+    void focusWindowTitled(const std::string& title) {
+        ASSERT_TRUE(focusShownWindowTitled(sandbox_.pid(), title, kStepSeconds))
             << "no window titled " << title;
     }
     static void screenshot(const std::string& name) {

@@ -1,5 +1,8 @@
 #include "ProgramWindows.h"
 
+#include <chrono>
+#include <thread>
+
 // Last: its macros would clash with names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -82,6 +85,32 @@ std::optional<std::string> windowTitle(unsigned long window) {
     if (data) XFree(data);
     XCloseDisplay(display);
     return title;
+}
+
+bool focusShownWindowTitled(pid_t pid, const std::string& title, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline) {
+        for (const auto window : shownWindowsOf(pid)) {
+            if (windowTitle(window) != title) continue;
+            Display* display = openTestDisplay();
+            if (!display) return false;
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+            // The focus moves once the server has handled the request; a window unmapped
+            // meanwhile refuses it and keeps the focus where it was.
+            ::Window focused = 0;
+            int revert = 0;
+            for (int poll = 0; poll < 20 && focused != window; ++poll) {
+                XGetInputFocus(display, &focused, &revert);
+                if (focused != window) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            XCloseDisplay(display);
+            if (focused == window) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 std::shared_ptr<void> holdDisplay() {

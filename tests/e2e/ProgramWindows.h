@@ -24,6 +24,11 @@ std::vector<unsigned long> shownWindowsOf(pid_t pid, int minimumWidth = 0, int m
 // The window's title; none when it has none or is gone.
 std::optional<std::string> windowTitle(unsigned long window);
 
+// Gives the keyboard to the process's shown window titled `title`, waiting up to `seconds` for
+// one to show. A window with that title may be going away meanwhile (a dialog taken over by a
+// newer one): focusing it fails, and the next shown one is tried.
+bool focusShownWindowTitled(pid_t pid, const std::string& title, double seconds);
+
 // Keeps a connection to the X display open while the handle lives. The server resets when its
 // last client leaves, and a program starting during the reset finds no display: a test that ends
 // one instance before it starts the next holds the display, as a desktop's own programs do.
