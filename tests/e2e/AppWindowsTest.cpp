@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "ProgramSandbox.h"
 #include "ProgramWindows.h"
 #include "core/Files.h"
@@ -104,8 +105,8 @@ protected:
         auto www = folder_ / "install" / "share" / "vxoffice" / "www";
         fs::create_directories(bin);
         fs::create_directories(www.parent_path());
-        fs::copy_file(VX_E2E_OFFICE, bin / "vxoffice");
-        fs::copy(VX_E2E_WWW, www, fs::copy_options::recursive);
+        fs::copy_file(officeProgram(), bin / "vxoffice");
+        fs::copy(wwwRoot(), www, fs::copy_options::recursive);
         fs::copy_file(www / "app-windows" / "document.html", www / "doc" / "index.html",
                       fs::copy_options::overwrite_existing);
         fs::copy_file(www / "app-windows" / "spreadsheet.html", www / "sheets" / "index.html",
@@ -240,8 +241,8 @@ protected:
     void screenshot(const std::string& name, std::optional<::Window> window = std::nullopt) {
         // A few frames for what was moved or raised to be drawn again.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        fs::create_directories(VX_E2E_OUTPUT);
-        auto png = fs::path(VX_E2E_OUTPUT) / name;
+        fs::create_directories(outputDir());
+        auto png = outputDir() / name;
         fs::remove(png);
         std::string which = "root";
         if (window) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "core/PrivateTempDir.h"
 #include "platform/gtk/GtkPlatform.h"
 
@@ -142,7 +143,7 @@ TEST_F(ApplicationTest, SecondLaunchHandsItsFilesToTheRunningOne) {
     if (!onPath("dbus-run-session")) GTEST_SKIP() << "dbus-run-session is not installed";
     auto file = makeFile("notes.txt");
     // A session bus of its own, so that parallel runs never meet.
-    auto finished = runProgram({"dbus-run-session", "--", VX_E2E_APP_PROBE, "first",
+    auto finished = runProgram({"dbus-run-session", "--", appProbeProgram().string(), "first",
                                 "com.corbanix.vxoffice.e2e.probe", file.string()});
     EXPECT_EQ(finished.status, 0) << finished.output;
     EXPECT_EQ(reportLines(finished.output),

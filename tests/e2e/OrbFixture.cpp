@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "BuildPaths.h"
+
 namespace vx::e2e {
 
 void OrbFixture::SetUp() {
@@ -31,7 +33,7 @@ Json OrbFixture::act(Json body) {
 std::optional<Json> OrbFixture::clipboardAsAnotherProgramReadsIt(const char* mode) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(GSubprocess) probe = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error,
-                                                    VX_E2E_CLIPBOARD_PROBE, mode, nullptr);
+                                                    clipboardProbeProgram().c_str(), mode, nullptr);
     if (!probe) {
         ADD_FAILURE() << "the clipboard probe did not start: " << error->message;
         return std::nullopt;

@@ -4,13 +4,6 @@
 
 namespace vx::e2e {
 
-std::filesystem::path wwwRoot() {
-    return VX_E2E_WWW;
-}
-std::filesystem::path outputDir() {
-    return VX_E2E_OUTPUT;
-}
-
 std::string pageUrl(const std::string& path) {
     return "vxoffice://app/" + path;
 }

@@ -8,16 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "BuildPaths.h"
 #include "core/Json.h"
 #include "platform/gtk/GtkDesktopWindow.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkWebView.h"
 
 namespace vx::e2e {
-
-// The test pages laid out in the build tree, and where tests leave what they produce.
-std::filesystem::path wwwRoot();
-std::filesystem::path outputDir();
 
 // A web view shown in a window of its own.
 struct ShownView {

@@ -112,8 +112,8 @@ protected:
     }
     // What another program reads from the clipboard ("text" or "image"), as its JSON line.
     std::optional<Json> clipboardAsAnotherProgramReadsIt(const char* mode) {
-        char* argv[] = {const_cast<char*>(VX_E2E_CLIPBOARD_PROBE), const_cast<char*>(mode),
-                        nullptr};
+        const std::string probe = clipboardProbeProgram().string();
+        char* argv[] = {const_cast<char*>(probe.c_str()), const_cast<char*>(mode), nullptr};
         g_autofree char* out = nullptr;
         g_autoptr(GError) error = nullptr;
         int status = 0;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "KvRecords.h"
 #include "LoopbackServer.h"
 #include "ProgramSandbox.h"
@@ -138,7 +139,7 @@ protected:
     // The screen as a PNG in the shared folder of pictures, after a few frames were drawn.
     fs::path screenshot(const std::string& name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        const fs::path folder = fs::path(VX_E2E_OUTPUT);
+        const fs::path folder = outputDir();
         fs::create_directories(folder);
         const auto png = folder / name;
         fs::remove(png);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "KvRecords.h"
 #include "ProgramSandbox.h"
 #include "ProgramWindows.h"
@@ -52,7 +53,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         const fs::path player = sandbox.programDir() / "vx-player";
-        fs::copy_file(VX_E2E_STUB_PLAYER, player);
+        fs::copy_file(stubPlayerProgram(), player);
         fs::permissions(player, fs::perms::owner_all);
         // The program passes its environment on to the player it starts.
         ::setenv("VX_STUB_PLAYER_LOG", log.c_str(), 1);

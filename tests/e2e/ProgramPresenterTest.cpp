@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "LoopbackReports.h"
 #include "ProgramSandbox.h"
 #include "ProgramWindows.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 constexpr double kStepSeconds = 60;
 // Beside this file.
 const fs::path kXorgConfig =
-    fs::path(VX_SOURCE_DIR) / "tests" / "e2e" / "presenter" / "xorg.conf";
+    sourceDir() / "tests" / "e2e" / "presenter" / "xorg.conf";
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -280,10 +281,10 @@ void ProgramPresenterTest::present(bool secondMonitor) {
         << "corner black: " << (look && look->blackCorner)
         << ", light pixels: " << (look ? look->lightPixels : -1);
     EXPECT_EQ(look ? look->lightTopPixels : -1, 0);
-    fs::create_directories(VX_E2E_OUTPUT);
+    fs::create_directories(outputDir());
     runTool({"import", "-window", "root",
-             VX_E2E_OUTPUT + std::string(secondMonitor ? "/presenter-two-outputs.png"
-                                                       : "/presenter-one-display.png")});
+             (outputDir() / (secondMonitor ? "presenter-two-outputs.png"
+                                           : "presenter-one-display.png")).string()});
     go_ = true;
     ASSERT_TRUE(waitUntil([&] { return lines().size() >= expectedSteps(secondMonitor).size() + 2; },
                           kStepSeconds))

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "KvRecords.h"
 #include "ProgramSandbox.h"
 #include "ProgramWindows.h"
@@ -232,14 +233,14 @@ protected:
 
     // The document's pages as pictures beside the screenshots, to be looked at.
     static void keepPictures(const fs::path& pdf, const std::string& name) {
-        fs::create_directories(VX_E2E_OUTPUT);
+        fs::create_directories(outputDir());
         runTool({"pdftoppm", "-r", "30", "-png", pdf.string(),
-                 (fs::path(VX_E2E_OUTPUT) / ("printed-" + name)).string()});
+                 (outputDir() / ("printed-" + name)).string()});
     }
 
     void screenshot(const std::string& name) {
-        fs::create_directories(VX_E2E_OUTPUT);
-        runTool({"import", "-window", "root", (fs::path(VX_E2E_OUTPUT) / name).string()});
+        fs::create_directories(outputDir());
+        runTool({"import", "-window", "root", (outputDir() / name).string()});
     }
 
     ProgramSandbox sandbox;

@@ -91,8 +91,8 @@ ProgramSandbox::ProgramSandbox() {
     fs::create_directories(root_ / "bin");
     // /proc/self/exe names the link, so the program finds the pages beside it here.
     std::error_code linked;
-    fs::create_hard_link(VX_E2E_OFFICE, root_ / "bin" / "vxoffice", linked);
-    if (linked) fs::copy_file(VX_E2E_OFFICE, root_ / "bin" / "vxoffice");
+    fs::create_hard_link(officeProgram(), root_ / "bin" / "vxoffice", linked);
+    if (linked) fs::copy_file(officeProgram(), root_ / "bin" / "vxoffice");
     fs::create_directories(www().parent_path());
     fs::copy(wwwRoot(), www(), fs::copy_options::recursive);
     for (const char* folder : {"home", "data", "config", "state", "cache", "run", "tmp"}) {

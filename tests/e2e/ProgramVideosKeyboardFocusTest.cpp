@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
 #include "LoopbackReports.h"
 #include "ProgramSandbox.h"
 #include "ProgramWindows.h"
@@ -116,8 +117,8 @@ protected:
             << "no window titled " << title;
     }
     static void screenshot(const std::string& name) {
-        fs::create_directories(VX_E2E_OUTPUT);
-        EXPECT_TRUE(runTool({"import", "-window", "root", VX_E2E_OUTPUT "/" + name}));
+        fs::create_directories(outputDir());
+        EXPECT_TRUE(runTool({"import", "-window", "root", (outputDir() / name).string()}));
     }
     static void settle(double seconds) {
         waitUntil([] { return false; }, seconds);

@@ -8,6 +8,7 @@
 #include "core/PrivateTempDir.h"
 #include "core/Settings.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/SourceTree.h"
 #include "webhost/AppContext.h"
 
 namespace vx::test {
@@ -25,7 +26,7 @@ protected:
           settings_(folder_ / "settings.json"),
           context_{platform_,
                    Paths{folder_ / "data", folder_ / "config", folder_ / "state",
-                         std::filesystem::path(VX_SOURCE_DIR) / "www", folder_ / "tmp"},
+                         sourceTreeWww(), folder_ / "tmp"},
                    settings_} {}
     ~ContextFixture() override {
         // Closed windows' stores may still be writing into the folder.

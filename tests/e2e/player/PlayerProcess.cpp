@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "BuildPaths.h"
 #include "core/PrivateTempDir.h"
 
 extern char** environ;
@@ -196,7 +197,7 @@ bool PlayerProcess::start(const Json& settings) {
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = VX_E2E_PLAYER;
+    std::string program = playerProgram().string();
     char* argv[] = {program.data(), nullptr};
     const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 
+#include "BuildPaths.h"
 #include "PlayerProcess.h"
 #include "ToolRun.h"
 #include "core/Files.h"
@@ -381,7 +382,7 @@ TEST_F(PlayerUnderWindowManagerTest, TheWatchWindowShowsItsSwitcherButtonsAndThe
         [&] { return player.sites().count("/results?search_query=Films%20%26%20series") == 1; },
         20));
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const fs::path shot = fs::path(VX_E2E_OUTPUT) / "player-watch.png";
+    const fs::path shot = outputDir() / "player-watch.png";
     fs::create_directories(shot.parent_path());
     ASSERT_TRUE(runTool({"import", "-window", "root", shot.string()}));
     EXPECT_TRUE(fs::file_size(shot) > 0);
@@ -468,7 +469,7 @@ TEST_P(PlayerAddressTest, LoadsInTheView) {
         << "the " << scheme << " address did not load";
     // The window with the page the address showed.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const fs::path shot = fs::path(VX_E2E_OUTPUT) / ("player-" + scheme + "-address.png");
+    const fs::path shot = outputDir() / ("player-" + scheme + "-address.png");
     fs::create_directories(shot.parent_path());
     EXPECT_TRUE(runTool({"import", "-window", "root", shot.string()}));
 }

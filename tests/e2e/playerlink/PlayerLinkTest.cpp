@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BuildPaths.h"
 #include "BridgeFixture.h"
 #include "ToolRun.h"
 #include "core/Files.h"
@@ -50,7 +51,7 @@ protected:
         log_ = folder / "stub.log";
         // Inherited by the stub through the environment it is started with.
         ::setenv("VX_STUB_PLAYER_LOG", log_.c_str(), 1);
-        helper_ = makeHelper(VX_E2E_STUB_PLAYER);
+        helper_ = makeHelper(stubPlayerProgram());
         context->player = helper_;
         FloatingPanel::Parts parts{[](const PanelViewConfiguration& configuration,
                                       PanelViewDelegate& delegate) -> std::unique_ptr<PanelView> {
@@ -156,7 +157,7 @@ protected:
         ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "no-bus").string()).c_str(),
                  1);
-        helper_ = makeHelper(VX_E2E_PLAYER);
+        helper_ = makeHelper(playerProgram());
         router_ =
             std::make_shared<PanelRouter>(platform, *settings, helper_, FloatingPanel::Parts{});
         context->panels = router_;

@@ -20,6 +20,7 @@
 #include "fakes/FakeMenuBar.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/RecordingBrowser.h"
+#include "fakes/SourceTree.h"
 #include "webhost/AppContext.h"
 #include "webhost/WebViewController.h"
 
@@ -46,7 +47,7 @@ protected:
           settings_(folder_ / "settings.json"),
           context_{platform_,
                    Paths{folder_ / "data", folder_ / "config", folder_ / "state",
-                         std::filesystem::path(VX_SOURCE_DIR) / "www", folder_ / "tmp"},
+                         sourceTreeWww(), folder_ / "tmp"},
                    settings_},
           restoration_(context_.paths.stateDir),
           scenes_(context_, restoration_, presenter_),
