@@ -348,5 +348,28 @@ TEST_F(ProgramMediaServerLoadTest, ConnectionsThatTrickleTheirRequestAreClosed) 
     EXPECT_EQ(statusOfClosedRequest(port_, host(), route("__vx/download/clip1")), 200);
 }
 
+TEST_F(ProgramMediaServerLoadTest, AcceptingGoesOnAfterTheProgramRanOutOfDescriptors) {
+    const pid_t pid = sandbox_.pid();
+    rlimit session{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &session), 0);
+    // For a moment the program may open only a few more descriptors, and more clients come.
+    rlimit tight = session;
+    tight.rlim_cur = descriptors().all + 16;
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &tight, nullptr), 0);
+    std::vector<int> held;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = connectTo(port_);
+        if (fd >= 0) held.push_back(fd);
+    }
+    const bool ranOut = waitUntil([&] { return descriptors().all >= tight.rlim_cur; }, 10);
+    waitUntil([] { return false; }, 1);
+    for (int fd : held) ::close(fd);
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &session, nullptr), 0);
+    EXPECT_TRUE(ranOut) << descriptors().all << " descriptors, the limit " << tight.rlim_cur;
+    // Once descriptors are to be had again, the server answers as before.
+    EXPECT_EQ(statusOfClosedRequest(port_, host(), route("__vx/download/clip1")), 200);
+    expectSavesAndPageFilesWork("after running out");
+}
+
 }  // namespace
 }  // namespace vx::e2e
