@@ -1,6 +1,7 @@
 // VX Office: the program entry. Builds the application context over the real desktop platform
 // and runs it; everything else lives in the components.
 #include <glib-unix.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
@@ -93,9 +94,22 @@ int runWindows(vx::GtkPlatform& platform, vx::AppContext& context, vx::Audience&
     return status;
 }
 
+// Every page, record, save and media connection takes a descriptor; a desktop session's soft
+// limit (often 1024) is far below what the session allows.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    const rlim_t was = limit.rlim_cur;
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        g_warning("The open-file limit stays at %llu", static_cast<unsigned long long>(was));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    raiseOpenFileLimit();
     // Made first so it goes last, after everything that might still write into it.
     vx::PrivateTempDir tempDir("vxoffice-");
     vx::GtkPlatform platform;

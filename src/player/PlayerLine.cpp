@@ -52,7 +52,7 @@ void PlayerLine::listen(MainQueue& queue, Command command, std::function<void()>
 
 void PlayerLine::read(MainQueue& queue, const Command& command,
                       const std::function<void()>& ended) {
-    LineBuffer buffer;
+    LineBuffer buffer(lp::kMaxCommandLineBytes);
     char bytes[64 * 1024];
     for (;;) {
         pollfd watched[2] = {{input_.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};

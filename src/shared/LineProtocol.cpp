@@ -1,5 +1,7 @@
 #include "shared/LineProtocol.h"
 
+#include <utility>
+
 namespace vx {
 
 namespace line_protocol {
@@ -21,16 +23,20 @@ std::optional<Json> parseMessageLine(std::string_view line) {
 
 std::vector<std::string> LineBuffer::append(std::string_view bytes) {
     std::vector<std::string> lines;
-    // Only the new bytes can hold a line feed; search from where they start.
-    std::size_t searchFrom = pending_.size();
-    pending_.append(bytes);
-    std::size_t start = 0;
-    for (std::size_t end = pending_.find('\n', searchFrom); end != std::string::npos;
-         end = pending_.find('\n', start)) {
-        lines.emplace_back(pending_, start, end - start);
-        start = end + 1;
+    while (!bytes.empty()) {
+        const std::size_t feed = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, feed);
+        if (!dropping_ && pending_.size() + piece.size() > maxLineBytes_) {
+            // Let go of what the line held so far, and of its room.
+            std::string().swap(pending_);
+            dropping_ = true;
+        }
+        if (!dropping_) pending_.append(piece);
+        if (feed == std::string_view::npos) break;
+        if (!dropping_) lines.push_back(std::exchange(pending_, std::string()));
+        dropping_ = false;
+        bytes.remove_prefix(feed + 1);
     }
-    pending_.erase(0, start);
     return lines;
 }
 

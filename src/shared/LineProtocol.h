@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,11 @@ inline constexpr const char* kUrl = "url";
 inline constexpr const char* kPath = "path";
 inline constexpr const char* kName = "name";
 
+// The longest command line VX Player takes, line feed excluded: far above the largest command
+// VX Office sends (a panel's search text and a frame), and small enough that a line that never
+// ends cannot fill its memory.
+inline constexpr std::size_t kMaxCommandLineBytes = 1024 * 1024;
+
 // The line of one message: compact JSON (so no raw line feed inside) and one line feed. Nothing
 // when the value is not an object.
 std::optional<std::string> messageLine(const Json& message);
@@ -53,16 +60,25 @@ std::optional<Json> parseMessageLine(std::string_view line);
 }  // namespace line_protocol
 
 // Splits received bytes into lines at each line feed, across reads: bytes after the last line
-// feed wait for the next call. No length limit, no carriage-return handling of its own.
+// feed wait for the next call. No carriage-return handling of its own. A line longer than the
+// buffer's limit is dropped whole, up to and with its line feed, without ever being held: what
+// it holds stays under the limit however long a line runs.
 class LineBuffer {
 public:
-    // Appends `bytes` and takes out every complete line, without its line feed, in order.
+    explicit LineBuffer(std::size_t maxLineBytes = std::numeric_limits<std::size_t>::max())
+        : maxLineBytes_(maxLineBytes) {}
+
+    // Appends `bytes` and takes out every complete line of at most the limit, without its line
+    // feed, in order.
     std::vector<std::string> append(std::string_view bytes);
     // Bytes held after the last line feed.
     std::size_t pendingBytes() const { return pending_.size(); }
 
 private:
+    std::size_t maxLineBytes_;
     std::string pending_;
+    // Inside a line already past the limit: its bytes up to the next line feed are dropped.
+    bool dropping_ = false;
 };
 
 }  // namespace vx

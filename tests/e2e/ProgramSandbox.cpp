@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "PlatformFixture.h"
+#include "ToolRun.h"
 #include "app/RestorationStore.h"
 #include "core/Files.h"
 #include "core/PrivateTempDir.h"
@@ -116,17 +117,7 @@ std::string ProgramSandbox::output() const {
 }
 
 std::optional<std::uint64_t> ProgramSandbox::peakResidentBytes() const {
-    if (pid() <= 0) return std::nullopt;
-    std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        // "VmHWM:    123456 kB"
-        if (!line.starts_with("VmHWM:")) continue;
-        std::istringstream fields(line.substr(6));
-        std::uint64_t kibibytes = 0;
-        if (fields >> kibibytes) return kibibytes * 1024;
-    }
-    return std::nullopt;
+    return processMemoryBytes(pid(), "VmHWM");
 }
 
 bool ProgramSandbox::restoreWindowOn(const std::string& path) const {

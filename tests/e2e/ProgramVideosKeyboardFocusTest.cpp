@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BuildPaths.h"
 #include "LoopbackReports.h"
+#include "PageSteps.h"
 #include "ProgramSandbox.h"
 #include "ProgramWindows.h"
 #include "ToolRun.h"
@@ -41,7 +41,6 @@ protected:
             if (!toolInstalled(tool)) GTEST_SKIP() << tool << " is not installed";
         }
         ASSERT_GT(reports_.port(), 0);
-        reports_.servePages([this](const std::string& path) { return stepFor(path); });
         places_ = makePrivateTempDir("vx-e2e-videos-");
         fs::copy_file(sandbox_.www() / "desktop" / "videos.html",
                       sandbox_.www() / "video" / "index.html",
@@ -57,36 +56,10 @@ protected:
     }
 
     // Hands the page its next step and gives what it reported for it.
-    Json step(const Json& what) {
-        const int n = handOut(what);
-        std::optional<Json> line;
-        EXPECT_TRUE(waitUntil([&] { return (line = reportFor(n)).has_value(); }, kStepSeconds))
-            << "step " << n << " was never reported: " << what.dump().substr(0, 200);
-        return line.value_or(Json::object());
-    }
-    // The number the next step handed out gets.
-    int nextStep() const {
-        std::lock_guard lock(mutex_);
-        return handedOut_ + 1;
-    }
-    // Hands out a step without waiting for it; its number.
-    int handOut(const Json& what) {
-        std::lock_guard lock(mutex_);
-        steps_[++handedOut_] = what.dump();
-        return handedOut_;
-    }
-    std::optional<Json> reportFor(int n) const {
-        for (const auto& body : reports_.bodies()) {
-            std::size_t start = 0;
-            for (auto end = body.find('\n');; end = body.find('\n', start)) {
-                auto line = parseJson(body.substr(start, end - start));
-                if (line && line->is_object() && line->value("n", 0) == n) return line;
-                if (end == std::string::npos) break;
-                start = end + 1;
-            }
-        }
-        return std::nullopt;
-    }
+    Json step(const Json& what) { return steps_.step(what, kStepSeconds); }
+    int nextStep() const { return steps_.nextStep(); }
+    int handOut(const Json& what) { return steps_.handOut(what); }
+    std::optional<Json> reportFor(int n) const { return steps_.reportFor(n); }
 
     // The library's video records, by id (the store also holds the app's sample notes).
     std::map<std::string, Json> records() const {
@@ -160,20 +133,8 @@ protected:
 
     ProgramSandbox sandbox_;
     LoopbackReports reports_;
+    PageSteps steps_{reports_};
     fs::path places_;
-
-private:
-    std::string stepFor(const std::string& path) {
-        const auto at = path.find("n=");
-        const int n = at == std::string::npos ? 0 : std::atoi(path.c_str() + at + 2);
-        std::lock_guard lock(mutex_);
-        const auto found = steps_.find(n);
-        return found == steps_.end() ? "wait" : found->second;
-    }
-
-    mutable std::mutex mutex_;
-    std::map<int, std::string> steps_;
-    int handedOut_ = 0;
 };
 
 TEST_F(ProgramVideosKeyboardFocusTest, ImportedVideosPlayInThePageAndASavedCopyKeepsTheBytes) {
@@ -298,7 +259,8 @@ void expectNoServerAddress(const std::string& what, const std::string& text) {
     EXPECT_EQ(text.find("http:"), std::string::npos) << what << ": " << text;
 }
 
-TEST_F(ProgramVideosKeyboardFocusTest, ADocumentWithAVideoKeepsTheSuitesAddressAndPlaysAfterARestart) {
+TEST_F(ProgramVideosKeyboardFocusTest,
+       ADocumentWithAVideoKeepsTheSuitesAddressAndPlaysAfterARestart) {
     const fs::path handed = places_ / "trip.mp4";
     ASSERT_TRUE(makeVideo(handed, {.seconds = 3}));
     const Json trip = importHanded(handed);
@@ -315,8 +277,8 @@ TEST_F(ProgramVideosKeyboardFocusTest, ADocumentWithAVideoKeepsTheSuitesAddressA
     }
     // Stored, and handed over as a file to share.
     EXPECT_EQ(step({{"save", "trip"}})["value"], "ok");
-    const std::string record = readWholeFile(sandbox_.storeRoot() / "doc" / "docs" / "trip.json")
-                                   .value_or("");
+    const std::string record =
+        readWholeFile(sandbox_.storeRoot() / "doc" / "docs" / "trip.json").value_or("");
     EXPECT_NE(record.find(suite), std::string::npos) << record;
     expectNoServerAddress("record", record);
     EXPECT_EQ(step({{"export", "trip.html"}})["value"], "sent");
@@ -342,9 +304,9 @@ TEST_F(ProgramVideosKeyboardFocusTest, ADocumentWithAVideoKeepsTheSuitesAddressA
     // document's video plays.
     const auto display = holdDisplay();
     ASSERT_TRUE(sandbox_.stopWith(SIGTERM, kStepSeconds));
-    ASSERT_TRUE(sandbox_.restoreWindowOn("video/index.html?report=" +
-                                         std::to_string(reports_.port()) +
-                                         "&from=" + std::to_string(nextStep())));
+    ASSERT_TRUE(
+        sandbox_.restoreWindowOn("video/index.html?report=" + std::to_string(reports_.port()) +
+                                 "&from=" + std::to_string(nextStep())));
     ASSERT_TRUE(sandbox_.start());
     const Json reopened = step({{"reopen", "trip"}});
     ASSERT_TRUE(reopened.contains("value")) << reopened.dump();

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -71,6 +72,20 @@ bool toolInstalled(const std::string& program) {
         if (access((std::filesystem::path(folder) / program).c_str(), X_OK) == 0) return true;
     }
     return false;
+}
+
+std::optional<std::uint64_t> processMemoryBytes(pid_t pid, const std::string& field) {
+    if (pid <= 0) return std::nullopt;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string start = field + ":";
+    for (std::string line; std::getline(status, line);) {
+        // "VmHWM:    123456 kB"
+        if (!line.starts_with(start)) continue;
+        std::istringstream figures(line.substr(start.size()));
+        std::uint64_t kibibytes = 0;
+        if (figures >> kibibytes) return kibibytes * 1024;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vx::e2e

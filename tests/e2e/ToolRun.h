@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,5 +16,9 @@ std::optional<std::string> runTool(const std::vector<std::string>& arguments, do
 
 // Whether `program` is on PATH.
 bool toolInstalled(const std::string& program);
+
+// A memory figure of a running process in bytes, as its /proc status gives it ("VmRSS", "VmHWM");
+// none when the process or the field is gone.
+std::optional<std::uint64_t> processMemoryBytes(pid_t pid, const std::string& field);
 
 }  // namespace vx::e2e

@@ -90,12 +90,14 @@ void allowSuiteOrigin(SoupMessageHeaders* fields) {
     }
 }
 
-SoupSchemeTask::SoupSchemeTask(SoupServerMessage* message, std::string url, GlibMainQueue& queue)
+SoupSchemeTask::SoupSchemeTask(SoupServerMessage* message, GSocket* socket, std::string url,
+                               GlibMainQueue& queue)
     : queue_(queue),
       message_(GObjectPtr<SoupServerMessage>::retain(message)),
       url_(std::move(url)),
       headOnly_(soup_server_message_get_method(message) == SOUP_METHOD_HEAD),
       flow_(std::make_shared<Flow>()) {
+    g_weak_ref_init(&socket_, socket);
     // Set now, so that whatever the answer turns out to be, the page reads it.
     allowSuiteOrigin(soup_server_message_get_response_headers(message));
     // Written pieces are let go: a long answer never piles up in memory.
@@ -118,6 +120,7 @@ SoupSchemeTask::SoupSchemeTask(SoupServerMessage* message, std::string url, Glib
 }
 
 SoupSchemeTask::~SoupSchemeTask() {
+    g_weak_ref_clear(&socket_);
     // An answer never ended would keep its reader waiting: it ends here, short if need be.
     auto cleanUp = [message = message_, flow = flow_, phase = phase_] {
         {
@@ -237,9 +240,8 @@ void SoupSchemeTask::fail(SchemeError error) {
         // A body cut short must read as an error. Completed as it stands, a body without a length
         // would look whole, and one with a length would leave the reader waiting for the rest
         // on a connection kept open; ending our side of it ends the answer early either way.
-        if (GSocket* socket = soup_server_message_get_socket(message_.get())) {
-            g_socket_shutdown(socket, FALSE, TRUE, nullptr);
-        }
+        g_autoptr(GSocket) socket = static_cast<GSocket*>(g_weak_ref_get(&socket_));
+        if (socket) g_socket_shutdown(socket, FALSE, TRUE, nullptr);
     }
     resume();
 }

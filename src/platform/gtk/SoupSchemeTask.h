@@ -21,9 +21,11 @@ void allowSuiteOrigin(SoupMessageHeaders* fields);
 // connection goes.
 class SoupSchemeTask final : public SchemeTask {
 public:
-    // Main thread, from the server's handler. `url` is the scheme URL the request stands for;
-    // every answer, failures included, names the suite's origin as the one that may read it.
-    SoupSchemeTask(SoupServerMessage* message, std::string url, GlibMainQueue& queue);
+    // Main thread, from the server's handler. `socket` is the message's connection, held weakly
+    // (none when unknown); `url` is the scheme URL the request stands for; every answer, failures
+    // included, names the suite's origin as the one that may read it.
+    SoupSchemeTask(SoupServerMessage* message, GSocket* socket, std::string url,
+                   GlibMainQueue& queue);
     ~SoupSchemeTask() override;
     SoupSchemeTask(const SoupSchemeTask&) = delete;
     SoupSchemeTask& operator=(const SoupSchemeTask&) = delete;
@@ -58,6 +60,7 @@ private:
 
     GlibMainQueue& queue_;
     GObjectPtr<SoupServerMessage> message_;
+    GWeakRef socket_;
     const std::string url_;
     const bool headOnly_;
     std::shared_ptr<Flow> flow_;

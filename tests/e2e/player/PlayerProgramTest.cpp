@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <regex>
 
 #include "BuildPaths.h"
@@ -251,6 +252,31 @@ TEST_F(PlayerProgramTest, PageFullScreenFromTheMainFrameFillsAndFromAChildFrameD
     expectEvent(shown("watch"));
     // No host frame: the window fills the screen's visible frame.
     EXPECT_TRUE(waitForWidth(kWatchTitle, 1600, 20));
+}
+
+TEST_F(PlayerProgramTest, AGigabyteLineWithoutALineFeedIsDroppedInBoundedMemory) {
+    startPlayer();
+    const auto before = processMemoryBytes(player.pid(), "VmHWM");
+    ASSERT_TRUE(before);
+    // A line of 1 GiB that looks like the start of a command, in pieces as a pipe carries it.
+    ASSERT_TRUE(player.write("{\"cmd\":\"show\",\"kind\":\"watch\",\"query\":\""));
+    const std::string piece(1 << 20, 'a');
+    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(player.write(piece)) << "piece " << i;
+    ASSERT_TRUE(player.write("\"}\n"));
+    // Taken before the next command, whose window the engine draws with memory of its own: the
+    // pipe holds little, so by now the program has read all but the last piece.
+    const auto after = processMemoryBytes(player.pid(), "VmHWM");
+    ASSERT_TRUE(after);
+    const std::uint64_t grew = *after - *before;
+    std::cout << "peak resident: " << (*before >> 20) << " MiB before, " << (*after >> 20)
+              << " MiB after the line\n";
+    // The line is dropped as it comes: its bytes are never held, only the limit's worth at most.
+    EXPECT_LT(grew, 64u << 20) << "the peak grew by " << (grew >> 20) << " MiB";
+    // The next line is a command of its own, and it is handled.
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "social"}}));
+    expectEvent(shown("social"));
+    // Only the second command was taken: the first would have shown the watch window.
+    EXPECT_FALSE(player.nextEvent(1));
 }
 
 TEST_F(PlayerProgramTest, EndOfInputEndsTheProgramPromptlyWithItsWindowsShown) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,14 @@ struct SplitCase {
     std::vector<std::string> reads;
     std::vector<std::vector<std::string>> linesPerRead;
     std::size_t pendingAfter;
+    std::size_t maxLineBytes = std::numeric_limits<std::size_t>::max();
 };
 
 class LineBufferSplits : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(LineBufferSplits, TakesEveryCompleteLineInOrder) {
     const auto& c = GetParam();
-    LineBuffer buffer;
+    LineBuffer buffer(c.maxLineBytes);
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
         EXPECT_EQ(buffer.append(c.reads[i]), c.linesPerRead[i]) << "read " << i;
     }
@@ -38,7 +40,17 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"EmptyLinesAreLines", {"\n\nx\n"}, {{"", "", "x"}}, 0},
         SplitCase{"TailWaits", {"a\nbc"}, {{"a"}}, 2},
         SplitCase{"CarriageReturnKept", {"a\r\n"}, {{"a\r"}}, 0},
-        SplitCase{"ManyReadsOneByte", {"x", "y", "\n", "z"}, {{}, {}, {"xy"}, {}}, 1}),
+        SplitCase{"ManyReadsOneByte", {"x", "y", "\n", "z"}, {{}, {}, {"xy"}, {}}, 1},
+        SplitCase{"LineAtTheLimitKept", {"abc\n"}, {{"abc"}}, 0, 3},
+        SplitCase{"LongLineDroppedTheNextKept", {"abcd\nok\n"}, {{"ok"}}, 0, 3},
+        SplitCase{"LongLineOverReadsHeldNowhere",
+                  {"ab", "cd", "efgh", "ij\nok\n"},
+                  {{}, {}, {}, {"ok"}},
+                  0,
+                  3},
+        SplitCase{
+            "LineFeedOfALongLineInItsOwnRead", {"abcdef", "\n", "ok\n"}, {{}, {}, {"ok"}}, 0, 3},
+        SplitCase{"ShortTailAfterADroppedLineWaits", {"abcdef\nxy"}, {{}}, 2, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ParseCase {
