@@ -47,9 +47,17 @@ protected:
     }
     FakeBrowserView& view() { return *platform_.browserViews().back(); }
     FakeWindow& window() { return static_cast<FakeWindow&>(scene_->window()); }
-    // The fake page of the tab at `position`, and of the current tab.
+    // The fake page of the tab at `position`, and of the current tab. A reopened tab gets its page
+    // when it is first shown: one not shown yet is shown once, as a user looking at it would,
+    // and the tab in front comes back.
     FakeWebView& page(std::size_t position) {
-        return *platform_.webViewBehind(&browser().tabs().at(position)->webView());
+        const BrowserTab& tab = *browser().tabs().at(position);
+        if (!tab.hasPage()) {
+            const BrowserTab* front = browser().current();
+            browser().selectTab(tab);
+            if (front) browser().selectTab(*front);
+        }
+        return *platform_.webViewBehind(&tab.webView());
     }
     FakeWebView& currentPage() { return *platform_.webViewBehind(&browser().current()->webView()); }
     std::size_t currentPosition() {
@@ -61,7 +69,7 @@ protected:
     }
     std::vector<std::string> tabUrls() {
         std::vector<std::string> urls;
-        for (const auto& tab : browser().tabs()) urls.push_back(tab->webView().url());
+        for (const auto& tab : browser().tabs()) urls.push_back(tab->address());
         return urls;
     }
     // The setting once the browser's pending write of its tabs is due.
