@@ -31,6 +31,7 @@ void BrowserTab::attach(std::unique_ptr<WebView> webView, int chip) {
 void BrowserTab::attachLater(int chip, std::string address) {
     chip_ = chip;
     requested_ = std::move(address);
+    waitsToLoad_ = true;
 }
 
 void BrowserTab::attachPage(std::unique_ptr<WebView> webView) {
@@ -39,6 +40,7 @@ void BrowserTab::attachPage(std::unique_ptr<WebView> webView) {
 
 void BrowserTab::load(const std::string& url, double timeoutSeconds) {
     requested_ = url;
+    waitsToLoad_ = false;
     webView_->load(url, timeoutSeconds);
 }
 

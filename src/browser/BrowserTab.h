@@ -55,6 +55,8 @@ public:
     // Loads `url` in the page. Until a page of it shows, it is the tab's address: a load that
     // fails (offline, an empty answer) leaves the engine with none, and the tab keeps its place.
     void load(const std::string& url, double timeoutSeconds);
+    // A reopened tab whose address was not loaded yet.
+    bool waitsToLoad() const { return waitsToLoad_; }
     // The page's address; while it has none, the one the tab last asked for; empty for neither.
     std::string address() const;
     // The page's title; empty for none and for a tab whose page is not made yet.
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<WebView> webView_;
     int chip_ = -1;
     std::string requested_;
+    bool waitsToLoad_ = false;
     bool skipHandOver_ = false;
     // The address of the new window `decidePolicy` allowed last: the engine asks for its view
     // next, which needs no second decision.

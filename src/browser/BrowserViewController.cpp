@@ -241,14 +241,8 @@ void BrowserViewController::selectTab(const BrowserTab& tab) {
     if (current_.get() == &tab && tab.hasPage() && shownPage_ == &tab.webView()) return;
     if (pageFull_) exitPageFullscreen();
     current_ = *found;
-    if (!current_->hasPage()) {
-        // A reopened tab shown for the first time: its page is made and loads now.
-        current_->attachPage(makePage(current_, nullptr));
-        // A saved page of a site VX Player shows comes back in its tab: handing it over at every
-        // start would send it to the player unasked.
-        current_->skipHandOverOnce();
-        current_->load(current_->address(), kLoadTimeoutSeconds);
-    }
+    if (!current_->hasPage()) current_->attachPage(makePage(current_, nullptr));
+    if (current_->waitsToLoad()) loadWhenShown(current_);
     view_->showPage(&tab.webView());
     shownPage_ = &tab.webView();
     for (const auto& open : tabs_) view_->setChipSelected(open->chip(), open == current_);
@@ -258,6 +252,23 @@ void BrowserViewController::selectTab(const BrowserTab& tab) {
         if (auto self = weak.lock()) self->view_->scrollToChip(chip);
     });
     saveTabs();
+}
+
+void BrowserViewController::loadWhenShown(const std::shared_ptr<BrowserTab>& tab) {
+    // Starting a page's load starts its web process, the dearest part of a tab. A reopened tab
+    // loads once this turn of the main loop ends, if it is still in front and nothing else was
+    // loaded in it: the browser opening over its reopened tabs with a page of its own to show
+    // loads that page alone.
+    context_.platform.mainQueue().post(
+        [weak = weak_from_this(), weakTab = std::weak_ptr<BrowserTab>(tab)] {
+            auto self = weak.lock();
+            auto tab = weakTab.lock();
+            if (!self || !tab || tab != self->current_ || !tab->waitsToLoad()) return;
+            // A saved page of a site VX Player shows comes back in its tab: handing it over at
+            // every start would send it to the player unasked.
+            tab->skipHandOverOnce();
+            tab->load(tab->address(), kLoadTimeoutSeconds);
+        });
 }
 
 void BrowserViewController::closeTab(const BrowserTab& tab) {

@@ -192,6 +192,8 @@ private:
     // Makes a tab whose page `opener` opened (none: a page of its own), appends and selects it.
     BrowserTab& addTab(const WebView* opener, bool skipHandOver);
     std::shared_ptr<BrowserTab> makeTab();
+    // Loads a reopened tab's address once it has stayed in front to the end of this turn.
+    void loadWhenShown(const std::shared_ptr<BrowserTab>& tab);
     // The page of `tab`, reporting its changes to the browser.
     std::unique_ptr<WebView> makePage(const std::shared_ptr<BrowserTab>& tab,
                                       const WebView* opener);

@@ -37,9 +37,11 @@ protected:
         controller_->setScene(scene_);
     }
 
-    // Opens the browser as the menu's Browser command does, with nothing.
+    // Opens the browser as the menu's Browser command does, with nothing, to the end of that turn
+    // of the main loop (when the reopened tab in front loads).
     BrowserViewController& openBrowser(const std::string& url = {}, bool newTab = false) {
         controller_->openBrowser(url, std::nullopt, newTab);
+        platform_.queue().drain();
         return browser();
     }
     BrowserViewController& browser() {
@@ -55,6 +57,7 @@ protected:
         if (!tab.hasPage()) {
             const BrowserTab* front = browser().current();
             browser().selectTab(tab);
+            platform_.queue().drain();
             if (front) browser().selectTab(*front);
         }
         return *platform_.webViewBehind(&tab.webView());

@@ -175,6 +175,7 @@ TEST_F(BrowserTabsTest, ReopeningMakesOnlyThePageInFront) {
     // Shown, a tab gets its page; shown again, the same page, loaded once.
     auto& shownFirst = currentPage();
     browser().selectTab(*browser().tabs()[7]);
+    platform_.queue().drain();
     EXPECT_EQ(platform_.webViews().size(), pagesBefore + 2);
     ASSERT_EQ(currentPage().loads().size(), 1u);
     EXPECT_EQ(currentPage().loads()[0].url, saved[7]);
@@ -183,6 +184,25 @@ TEST_F(BrowserTabsTest, ReopeningMakesOnlyThePageInFront) {
     EXPECT_EQ(shownFirst.loads().size(), 1u);
     EXPECT_EQ(platform_.webViews().size(), pagesBefore + 2);
     EXPECT_EQ(stored(Browser::kTabsKey), saved);
+}
+
+// Something opened on top of the reopened tabs in the same turn is the only page that loads;
+// opened in the current tab, it takes the place of the reopened tab's address.
+TEST_F(BrowserTabsTest, APageOpenedOverTheReopenedTabsIsTheOnlyLoad) {
+    saveTabs(Json::array({kA, kB}), 0);
+    openBrowser(kC, true);
+    EXPECT_EQ(tabUrls(), (std::vector<std::string>{kA, kB, kC}));
+    EXPECT_EQ(browser().tabWebViews().size(), 2u);
+    EXPECT_TRUE(page(0).loads().empty());
+    EXPECT_EQ(currentPage().loads().size(), 1u);
+
+    controller_->setBrowser(nullptr);
+    platform_.queue().drain();
+    EXPECT_EQ(stored(Browser::kTabsKey), Json::array({kA, kB, kC}));
+    openBrowser(kD, false);
+    EXPECT_EQ(tabUrls(), (std::vector<std::string>{kA, kB, kD}));
+    ASSERT_EQ(currentPage().loads().size(), 1u);
+    EXPECT_EQ(currentPage().loads()[0].url, kD);
 }
 
 // The engine drops the address of a page that never showed (offline, an empty answer): the tab
