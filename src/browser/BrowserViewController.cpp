@@ -356,7 +356,7 @@ void BrowserViewController::writeTabs() {
         // A tab that is not saved itself points at the saved tab that follows it.
         if (tab == current_) current = saved.size();
         const auto url = tab->address();
-        if (isSavedAddress(url)) saved.push_back(url);
+        if (url.starts_with("http")) saved.push_back(url);
     }
     auto& settings = context_.settings;
     if (settings.get(kTabsKey) != saved) settings.set(kTabsKey, saved);
@@ -398,18 +398,13 @@ void BrowserViewController::restoreTabs() {
     selectTab(*tabs_[known ? *current : tabs_.size() - 1]);
 }
 
-bool BrowserViewController::isSavedAddress(const std::string& url) {
-    return url.starts_with("http");
-}
-
 bool BrowserViewController::isRestorable(const std::string& url) {
     // The same rule as a navigation of the tab, before anything of it runs: an address the tab
     // would not load (a script, a desktop handler's) is dropped, not handed anywhere.
     NavigationAction action;
     action.url = url;
     action.isMainFrame = true;
-    return isSavedAddress(url) && Url::parse(url) &&
-           SitePolicy::forNavigation(action).policy == NavigationPolicy::allow;
+    return Url::parse(url) && SitePolicy::forNavigation(action).policy == NavigationPolicy::allow;
 }
 
 // --- Address, full screen, printing -----------------------------------------------------------

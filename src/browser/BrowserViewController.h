@@ -171,8 +171,6 @@ private:
     // Builds the screen and reopens the saved tabs (or one new-tab page), once.
     void loadView();
     void restoreTabs();
-    // Whether the address of a tab is kept in the settings: web addresses only.
-    static bool isSavedAddress(const std::string& url);
     // Whether a saved address may come back as a tab.
     static bool isRestorable(const std::string& url);
     // Schedules the write of the tabs; flushTabs writes a scheduled one now.

@@ -262,7 +262,8 @@ TEST_F(ProgramBrowserRestoreTest, ASavedScriptAddressNeverRuns) {
     if (sandbox.runTool({"which", "dbus-daemon", "gdbus"}) != 0) {
         GTEST_SKIP() << "dbus-daemon or gdbus is not installed";
     }
-    const std::string script = "javascript:void(new Image().src='" + site.url("/ran") + "')";
+    // Run, it would make the page ask the site for "/ran".
+    const std::string script = "javascript:'<img src=" + site.url("/ran") + ">'";
     ASSERT_NO_FATAL_FAILURE(saveTabs(Json::array({script, site.url("/page-kept")}), 0));
     ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html"));
     ASSERT_TRUE(sandbox.startSessionBus());

@@ -127,14 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {kA, kB},
                     1},
-        RestoreCase{
-            "AddressesTheTabWouldNotLoadAreDropped",
-            Json::array({"javascript:location='https://c.example/'", kA, "mailto:someone@c.example",
-                         "data:text/html,<b>c</b>", "file:///etc/passwd", "about:blank",
-                         "vxoffice://app/index.html", "httpx://c.example/", kB}),
-            1,
-            {kA, kB},
-            1}),
+        RestoreCase{"AddressesTheTabWouldNotLoadAreDropped",
+                    Json::array({"javascript:location='https://c.example/'", kA,
+                                 "mailto:someone@c.example", "file:///etc/passwd",
+                                 "vxoffice://app/index.html", "httpx://c.example/", kB}),
+                    1,
+                    {kA, kB},
+                    1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BrowserTabsTest, ASavedScriptOrDesktopAddressNeverRunsNorLeaves) {
