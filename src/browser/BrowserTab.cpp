@@ -28,19 +28,44 @@ void BrowserTab::attach(std::unique_ptr<WebView> webView, int chip) {
     chip_ = chip;
 }
 
+void BrowserTab::attachLater(int chip, std::string address) {
+    chip_ = chip;
+    requested_ = std::move(address);
+    waitsToLoad_ = true;
+}
+
+void BrowserTab::attachPage(std::unique_ptr<WebView> webView) {
+    webView_ = std::move(webView);
+}
+
+void BrowserTab::load(const std::string& url, double timeoutSeconds) {
+    requested_ = url;
+    waitsToLoad_ = false;
+    webView_->load(url, timeoutSeconds);
+}
+
+std::string BrowserTab::address() const {
+    auto url = webView_ ? webView_->url() : std::string();
+    return url.empty() ? requested_ : url;
+}
+
+std::string BrowserTab::title() const {
+    return webView_ ? webView_->pageState().title : std::string();
+}
+
 std::string BrowserTab::name() const {
-    const auto state = webView_->pageState();
-    if (!state.title.empty()) return state.title;
-    if (auto url = Url::parse(state.url); url && !url->host.empty()) return url->host;
+    if (auto shown = title(); !shown.empty()) return shown;
+    if (auto url = Url::parse(address()); url && !url->host.empty()) return url->host;
     return kNewTabName;
 }
 
 std::string BrowserTab::shownAddress() const {
-    auto url = webView_->url();
+    auto url = address();
     return url == "about:blank" ? std::string() : url;
 }
 
 void BrowserTab::close() {
+    if (!webView_) return;
     webView_->setOnPageChanged(nullptr);
     webView_->stopLoading();
 }

@@ -41,12 +41,27 @@ public:
     BrowserTab(const BrowserTab&) = delete;
     BrowserTab& operator=(const BrowserTab&) = delete;
 
-    // Set once, right after the tab is made (the page needs the tab as its delegate first).
+    // Set once, right after the tab is made (the page needs the tab as its delegate first). A
+    // reopened tab gets its chip and address only: its page is made when it is first shown, so
+    // that reopening many tabs costs no more than the one in front.
     void attach(std::unique_ptr<WebView> webView, int chip);
+    void attachLater(int chip, std::string address);
+    void attachPage(std::unique_ptr<WebView> webView);
 
+    bool hasPage() const { return webView_ != nullptr; }
+    // Only for a tab that has its page.
     WebView& webView() const { return *webView_; }
     int chip() const { return chip_; }
-    // The tab's name: the page's title, else its host, else "New tab".
+    // Loads `url` in the page. Until a page of it shows, it is the tab's address: a load that
+    // fails (offline, an empty answer) leaves the engine with none, and the tab keeps its place.
+    void load(const std::string& url, double timeoutSeconds);
+    // A reopened tab whose address was not loaded yet.
+    bool waitsToLoad() const { return waitsToLoad_; }
+    // The page's address; while it has none, the one the tab last asked for; empty for neither.
+    std::string address() const;
+    // The page's title; empty for none and for a tab whose page is not made yet.
+    std::string title() const;
+    // The tab's name: the page's title, else the host of its address, else "New tab".
     std::string name() const;
     // The address the tab shows, empty for none and for the new-tab page.
     std::string shownAddress() const;
@@ -95,6 +110,8 @@ private:
     const std::weak_ptr<BrowserViewController> browser_;
     std::unique_ptr<WebView> webView_;
     int chip_ = -1;
+    std::string requested_;
+    bool waitsToLoad_ = false;
     bool skipHandOver_ = false;
     // The address of the new window `decidePolicy` allowed last: the engine asks for its view
     // next, which needs no second decision.

@@ -14,6 +14,7 @@
 #include "webhost/AppContext.h"
 #include "webhost/BrowserOpener.h"
 #include "webhost/WebViewController.h"
+#include "workspace/SitePolicy.h"
 
 namespace vx {
 
@@ -143,7 +144,9 @@ WebView* BrowserViewController::currentTabWebView() const {
 
 std::vector<WebView*> BrowserViewController::tabWebViews() const {
     std::vector<WebView*> views;
-    for (const auto& tab : tabs_) views.push_back(&tab->webView());
+    for (const auto& tab : tabs_) {
+        if (tab->hasPage()) views.push_back(&tab->webView());
+    }
     return views;
 }
 
@@ -158,7 +161,7 @@ void BrowserViewController::openOrFocus(const std::string& text) {
     }
     const auto key = siteKey(text);
     for (const auto& tab : tabs_) {
-        if (siteKey(tab->webView().url()) == key) {
+        if (siteKey(tab->address()) == key) {
             selectTab(*tab);
             return;
         }
@@ -173,7 +176,7 @@ void BrowserViewController::openInput(const std::string& text, bool newTab, bool
     loadView();
     if (!newTab && current_) {
         if (skipHandOver) current_->skipHandOverOnce();
-        current_->webView().load(*url, kLoadTimeoutSeconds);
+        current_->load(*url, kLoadTimeoutSeconds);
         return;
     }
     openTab(*url, skipHandOver);
@@ -183,7 +186,7 @@ WebView& BrowserViewController::openTab(const std::optional<std::string>& url, b
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     BrowserTab& tab = addTab(nullptr, skipHandOver);
     if (url) {
-        tab.webView().load(*url, kLoadTimeoutSeconds);
+        tab.load(*url, kLoadTimeoutSeconds);
     } else {
         tab.webView().loadHtml(newTabPage(sites_));
         focusAddress();
@@ -203,21 +206,31 @@ WebView& BrowserViewController::openPopUpTab(const WebView& opener) {
 
 BrowserTab& BrowserViewController::addTab(const WebView* opener, bool skipHandOver) {
     loadView();
-    auto tab = std::make_shared<BrowserTab>(context_.platform, *context_.downloadCenter,
-                                            *context_.player, host_, weak_from_this());
+    auto tab = makeTab();
     if (skipHandOver) tab->skipHandOverOnce();
+    tab->attach(makePage(tab, opener), view_->addChip());
+    tabs_.push_back(tab);
+    selectTab(*tab);
+    return *tab;
+}
+
+std::shared_ptr<BrowserTab> BrowserViewController::makeTab() {
+    return std::make_shared<BrowserTab>(context_.platform, *context_.downloadCenter,
+                                        *context_.player, host_, weak_from_this());
+}
+
+std::unique_ptr<WebView> BrowserViewController::makePage(const std::shared_ptr<BrowserTab>& tab,
+                                                         const WebView* opener) {
     WebViewConfiguration configuration = tabConfiguration(tab);
     configuration.opener = opener;
-    tab->attach(context_.platform.makeWebView(std::move(configuration)), view_->addChip());
-    tab->webView().setOnPageChanged(
+    auto page = context_.platform.makeWebView(std::move(configuration));
+    page->setOnPageChanged(
         [weakTab = std::weak_ptr<BrowserTab>(tab), weak = weak_from_this()](PageChange change) {
             auto self = weak.lock();
             auto tab = weakTab.lock();
             if (self && tab) self->pageChanged(*tab, change);
         });
-    tabs_.push_back(tab);
-    selectTab(*tab);
-    return *tab;
+    return page;
 }
 
 void BrowserViewController::selectTab(const BrowserTab& tab) {
@@ -225,9 +238,11 @@ void BrowserViewController::selectTab(const BrowserTab& tab) {
     auto found = std::find_if(tabs_.begin(), tabs_.end(),
                               [&](const auto& open) { return open.get() == &tab; });
     if (found == tabs_.end()) return;
-    if (current_.get() == &tab && shownPage_ == &tab.webView()) return;
+    if (current_.get() == &tab && tab.hasPage() && shownPage_ == &tab.webView()) return;
     if (pageFull_) exitPageFullscreen();
     current_ = *found;
+    if (!current_->hasPage()) current_->attachPage(makePage(current_, nullptr));
+    if (current_->waitsToLoad()) loadWhenShown(current_);
     view_->showPage(&tab.webView());
     shownPage_ = &tab.webView();
     for (const auto& open : tabs_) view_->setChipSelected(open->chip(), open == current_);
@@ -239,6 +254,23 @@ void BrowserViewController::selectTab(const BrowserTab& tab) {
     saveTabs();
 }
 
+void BrowserViewController::loadWhenShown(const std::shared_ptr<BrowserTab>& tab) {
+    // Starting a page's load starts its web process, the dearest part of a tab. A reopened tab
+    // loads once this turn of the main loop ends, if it is still in front and nothing else was
+    // loaded in it: the browser opening over its reopened tabs with a page of its own to show
+    // loads that page alone.
+    context_.platform.mainQueue().post(
+        [weak = weak_from_this(), weakTab = std::weak_ptr<BrowserTab>(tab)] {
+            auto self = weak.lock();
+            auto tab = weakTab.lock();
+            if (!self || !tab || tab != self->current_ || !tab->waitsToLoad()) return;
+            // A saved page of a site VX Player shows comes back in its tab: handing it over at
+            // every start would send it to the player unasked.
+            tab->skipHandOverOnce();
+            tab->load(tab->address(), kLoadTimeoutSeconds);
+        });
+}
+
 void BrowserViewController::closeTab(const BrowserTab& tab) {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     auto found = std::find_if(tabs_.begin(), tabs_.end(),
@@ -247,7 +279,7 @@ void BrowserViewController::closeTab(const BrowserTab& tab) {
     const auto position = static_cast<std::size_t>(found - tabs_.begin());
     auto closing = *found;
     closing->close();
-    if (shownPage_ == &closing->webView()) {
+    if (closing->hasPage() && shownPage_ == &closing->webView()) {
         view_->showPage(nullptr);
         shownPage_ = nullptr;
     }
@@ -323,8 +355,8 @@ void BrowserViewController::writeTabs() {
     for (const auto& tab : tabs_) {
         // A tab that is not saved itself points at the saved tab that follows it.
         if (tab == current_) current = saved.size();
-        const auto url = tab->webView().url();
-        if (url.rfind("http", 0) == 0) saved.push_back(url);
+        const auto url = tab->address();
+        if (url.starts_with("http")) saved.push_back(url);
     }
     auto& settings = context_.settings;
     if (settings.get(kTabsKey) != saved) settings.set(kTabsKey, saved);
@@ -348,15 +380,31 @@ void BrowserViewController::restoreTabs() {
     const auto stored = context_.settings.get(kTabsKey);
     if (stored.is_array()) {
         for (const auto& entry : stored) {
-            if (!entry.is_string() || !Url::parse(entry.get_ref<const std::string&>())) continue;
+            if (!entry.is_string() || !isRestorable(entry.get_ref<const std::string&>())) continue;
             urls.push_back(entry.get<std::string>());
             if (urls.size() == kRestoredTabsLimit) break;
         }
     }
-    // A saved page of a site VX Player shows comes back in its tab: handing it over at every
-    // start would send it to the player unasked.
-    for (const auto& url : urls) openTab(url, true);
-    if (current && *current < tabs_.size()) selectTab(*tabs_[*current]);
+    if (urls.empty()) return;
+    // Each tab gets its chip now and its page when it is first shown: only the tab in front
+    // loads.
+    for (const auto& url : urls) {
+        auto tab = makeTab();
+        tab->attachLater(view_->addChip(), url);
+        view_->setChipTitle(tab->chip(), tab->name());
+        tabs_.push_back(std::move(tab));
+    }
+    const bool known = current && *current < tabs_.size();
+    selectTab(*tabs_[known ? *current : tabs_.size() - 1]);
+}
+
+bool BrowserViewController::isRestorable(const std::string& url) {
+    // The same rule as a navigation of the tab, before anything of it runs: an address the tab
+    // would not load (a script, a desktop handler's) is dropped, not handed anywhere.
+    NavigationAction action;
+    action.url = url;
+    action.isMainFrame = true;
+    return Url::parse(url) && SitePolicy::forNavigation(action).policy == NavigationPolicy::allow;
 }
 
 // --- Address, full screen, printing -----------------------------------------------------------
@@ -578,8 +626,7 @@ bool BrowserViewController::handleMenuAction(std::string_view action) {
         {"menuWatch", panel("watch")},
         {"menuMail", panel("mail")},
         {"menuNotes", orb("window.vxOrb && window.vxOrb.run('my notes')")},
-        {"menuOrbSettings",
-         orbTyping("window.vxOrbOpenSettings && window.vxOrbOpenSettings()")},
+        {"menuOrbSettings", orbTyping("window.vxOrbOpenSettings && window.vxOrbOpenSettings()")},
         {"menuLibrary", leaveFor("orb/index.html")},
         {"menuVideos", leaveFor("video/index.html")},
         // Taken and ignored while the browser is in front.

@@ -171,6 +171,8 @@ private:
     // Builds the screen and reopens the saved tabs (or one new-tab page), once.
     void loadView();
     void restoreTabs();
+    // Whether a saved address may come back as a tab.
+    static bool isRestorable(const std::string& url);
     // Schedules the write of the tabs; flushTabs writes a scheduled one now.
     void saveTabs();
     void flushTabs();
@@ -187,6 +189,12 @@ private:
     WebViewConfiguration tabConfiguration(const std::shared_ptr<BrowserTab>& tab);
     // Makes a tab whose page `opener` opened (none: a page of its own), appends and selects it.
     BrowserTab& addTab(const WebView* opener, bool skipHandOver);
+    std::shared_ptr<BrowserTab> makeTab();
+    // Loads a reopened tab's address once it has stayed in front to the end of this turn.
+    void loadWhenShown(const std::shared_ptr<BrowserTab>& tab);
+    // The page of `tab`, reporting its changes to the browser.
+    std::unique_ptr<WebView> makePage(const std::shared_ptr<BrowserTab>& tab,
+                                      const WebView* opener);
     void handleBrowserCall(const std::string& act, const Json& body, Reply reply);
     void handleOrbAct(BrowserTab& tab, const std::string& act, const Json& body, Reply reply);
     void selectTabNumber(const Json& body, Reply& reply);

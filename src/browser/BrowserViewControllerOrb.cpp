@@ -298,10 +298,9 @@ void BrowserViewController::selectTabNumber(const Json& body, Reply& reply) {
 }
 
 Json BrowserViewController::tabInfo(std::size_t index, const BrowserTab& tab) const {
-    const auto state = tab.webView().pageState();
     return Json{{"n", index + 1},
-                {"title", state.title},
-                {"url", tab.webView().url()},
+                {"title", tab.title()},
+                {"url", tab.address()},
                 {"current", current_.get() == &tab}};
 }
 

@@ -306,8 +306,11 @@ TEST_F(BrowserWindowTest, ABrowserOfTheSameSettingsReopensTheTabs) {
                   Json::array({siteUrl("/a"), siteUrl("/b"), "about:blank", 5}));
     settings->set(BrowserViewController::kCurrentKey, 0);
     controller->openBrowser({}, std::nullopt, false);
-    ASSERT_TRUE(waitFor([&] { return titlesAre({"Site /a", "Site /b", "New tab"}); }));
+    // Only the tab in front loads; the others are named after their addresses until shown.
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Site /a", "127.0.0.1", "New tab"}); }));
     EXPECT_EQ(browser().current(), browser().tabs()[0].get());
+    browser().selectTab(*browser().tabs()[1]);
+    ASSERT_TRUE(waitFor([&] { return titlesAre({"Site /a", "Site /b", "New tab"}); }));
 }
 
 TEST_F(BrowserWindowTest, TheTabObservesTitleAddressLoadingAndHistory) {

@@ -35,6 +35,13 @@ std::string sitePage(const std::string& path) {
                "<a href=/saved style=\"position:fixed;inset:0;display:block;font:40px "
                "sans-serif;background:#eef3ff\">A link to keep</a></body>";
     }
+    if (path.starts_with("/colour-")) {
+        // One colour over the whole page, drawn once: nothing on it ever changes.
+        const char* colour = path == "/colour-one" ? "rgb(255,128,0)" : "rgb(0,160,80)";
+        return "<!doctype html><meta charset=utf-8><title>Colour</title><body style=\"margin:0;"
+               "height:100vh;background:" +
+               std::string(colour) + "\"></body>";
+    }
     return "<!doctype html><meta charset=utf-8><title>Site " + path +
            "</title><body style=\"font:40px sans-serif;background:#eef3ff\"><h1>Site page " + path +
            "</h1></body>";
@@ -77,6 +84,14 @@ protected:
         // The last frames reach the screen first.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_TRUE(sandbox.screenshot(name));
+    }
+
+    // Whether the screen shows a page of one colour over most of the browser's page area.
+    bool colourShows(const std::string& name, int r, int g, int b) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!sandbox.screenshot(name)) return false;
+        const auto box = colourBoxIn(outputDir() / name, r, g, b);
+        return box && box->width >= 600 && box->height >= 300;
     }
 
     LoopbackReports site;
@@ -124,9 +139,6 @@ TEST_F(ProgramBrowserKeyboardFocusTest, LinksKeysAndRestartReachTheBrowsersTabs)
     ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?to=" + siteUrl("/three")));
     ASSERT_TRUE(sandbox.start());
     ASSERT_TRUE(waitUntil([&] { return getsOf("/three") == 1; }, kTimeoutSeconds));
-    EXPECT_TRUE(
-        waitUntil([&] { return getsOf("/one") == 2 && getsOf("/two") == 3; }, kTimeoutSeconds))
-        << Json(site.gets()).dump();
     ASSERT_TRUE(waitUntil(
         [&] {
             return savedTabs() ==
@@ -134,6 +146,14 @@ TEST_F(ProgramBrowserKeyboardFocusTest, LinksKeysAndRestartReachTheBrowsersTabs)
         },
         kTimeoutSeconds))
         << savedTabs().dump();
+    // The reopened tabs load when first shown: the one before the new tab, on Shift+Ctrl+[.
+    EXPECT_EQ(getsOf("/one"), 1u);
+    EXPECT_EQ(getsOf("/two"), 2u);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    type({"ctrl+shift+bracketleft"});
+    EXPECT_TRUE(waitUntil([&] { return getsOf("/two") == 3; }, kTimeoutSeconds))
+        << Json(site.gets()).dump();
+    EXPECT_EQ(getsOf("/one"), 1u);
     screenshot("browser-program-restarted.png");
 }
 
@@ -182,6 +202,39 @@ TEST_F(ProgramBrowserKeyboardFocusTest, TheLinkMenuSavesALinkToTheLibrary) {
     EXPECT_EQ(saved["pageUrl"], siteUrl("/link-menu"));
     // Saving is all it did: the link was not followed.
     EXPECT_EQ(getsOf("/saved"), 0u);
+}
+
+// A tab shown again shows its page at once, though that page never draws anything new; the
+// page is not asked for again.
+TEST_F(ProgramBrowserKeyboardFocusTest, ATabShownAgainShowsItsUnchangingPage) {
+    ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?to=" + siteUrl("/colour-one")));
+    ASSERT_TRUE(sandbox.start());
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/colour-one") == 1; }, kTimeoutSeconds));
+    ASSERT_TRUE(
+        waitUntil([&] { return colourShows("browser-tabs-shown-one.png", 255, 128, 0); }, 20))
+        << "the first page never showed";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    type({"ctrl+t"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_EQ(sandbox.runTool({"xdotool", "type", "--clearmodifiers", siteUrl("/colour-two")}), 0);
+    type({"Return"});
+    ASSERT_TRUE(waitUntil([&] { return getsOf("/colour-two") == 1; }, kTimeoutSeconds));
+    ASSERT_TRUE(
+        waitUntil([&] { return colourShows("browser-tabs-shown-two.png", 0, 160, 80); }, 20))
+        << "the second page never showed";
+
+    for (int round = 1; round <= 2; ++round) {
+        const std::string shot = "browser-tabs-shown-again-" + std::to_string(round);
+        // The tabs: the new-tab page the browser opened with, then the two pages.
+        type({"ctrl+shift+bracketleft"});
+        EXPECT_TRUE(waitUntil([&] { return colourShows(shot + "-one.png", 255, 128, 0); }, 10))
+            << "shown again, round " << round << ", the first tab shows no page";
+        type({"ctrl+shift+bracketright"});
+        EXPECT_TRUE(waitUntil([&] { return colourShows(shot + "-two.png", 0, 160, 80); }, 10))
+            << "shown again, round " << round << ", the second tab shows no page";
+    }
+    EXPECT_EQ(getsOf("/colour-one"), 1u);
+    EXPECT_EQ(getsOf("/colour-two"), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "ProgramWindows.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -134,6 +137,30 @@ bool closeAsTheDesktopDoes(unsigned long window) {
     XSync(display, False);
     XCloseDisplay(display);
     return true;
+}
+
+std::optional<Rect> colourBoxIn(const std::filesystem::path& png, int r, int g, int b, int top) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GdkPixbuf) picture = gdk_pixbuf_new_from_file(png.c_str(), &error);
+    if (!picture) return std::nullopt;
+    const int width = gdk_pixbuf_get_width(picture);
+    const int height = gdk_pixbuf_get_height(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    const int channels = gdk_pixbuf_get_n_channels(picture);
+    const guchar* pixels = gdk_pixbuf_read_pixels(picture);
+    int minX = width, minY = height, maxX = -1, maxY = -1;
+    for (int y = std::max(top, 0); y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            if (p[0] != r || p[1] != g || p[2] != b) continue;
+            minX = std::min(minX, x);
+            minY = std::min(minY, y);
+            maxX = std::max(maxX, x);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) return std::nullopt;
+    return Rect{double(minX), double(minY), double(maxX - minX + 1), double(maxY - minY + 1)};
 }
 
 }  // namespace vx::e2e

@@ -2,10 +2,13 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Rect.h"
 
 struct _XDisplay;
 
@@ -37,5 +40,9 @@ std::shared_ptr<void> holdDisplay();
 // Asks the window to close the way a title bar's close button does; false when there is no
 // display to ask on.
 bool closeAsTheDesktopDoes(unsigned long window);
+
+// The box around the pixels of colour (r, g, b) at or below `top` in the picture `png` (a
+// screenshot); none when there are none or the picture cannot be read.
+std::optional<Rect> colourBoxIn(const std::filesystem::path& png, int r, int g, int b, int top = 0);
 
 }  // namespace vx::e2e

@@ -37,9 +37,11 @@ protected:
         controller_->setScene(scene_);
     }
 
-    // Opens the browser as the menu's Browser command does, with nothing.
+    // Opens the browser as the menu's Browser command does, with nothing, to the end of that turn
+    // of the main loop (when the reopened tab in front loads).
     BrowserViewController& openBrowser(const std::string& url = {}, bool newTab = false) {
         controller_->openBrowser(url, std::nullopt, newTab);
+        platform_.queue().drain();
         return browser();
     }
     BrowserViewController& browser() {
@@ -47,9 +49,18 @@ protected:
     }
     FakeBrowserView& view() { return *platform_.browserViews().back(); }
     FakeWindow& window() { return static_cast<FakeWindow&>(scene_->window()); }
-    // The fake page of the tab at `position`, and of the current tab.
+    // The fake page of the tab at `position`, and of the current tab. A reopened tab gets its page
+    // when it is first shown: one not shown yet is shown once, as a user looking at it would,
+    // and the tab in front comes back.
     FakeWebView& page(std::size_t position) {
-        return *platform_.webViewBehind(&browser().tabs().at(position)->webView());
+        const BrowserTab& tab = *browser().tabs().at(position);
+        if (!tab.hasPage()) {
+            const BrowserTab* front = browser().current();
+            browser().selectTab(tab);
+            platform_.queue().drain();
+            if (front) browser().selectTab(*front);
+        }
+        return *platform_.webViewBehind(&tab.webView());
     }
     FakeWebView& currentPage() { return *platform_.webViewBehind(&browser().current()->webView()); }
     std::size_t currentPosition() {
@@ -61,7 +72,7 @@ protected:
     }
     std::vector<std::string> tabUrls() {
         std::vector<std::string> urls;
-        for (const auto& tab : browser().tabs()) urls.push_back(tab->webView().url());
+        for (const auto& tab : browser().tabs()) urls.push_back(tab->address());
         return urls;
     }
     // The setting once the browser's pending write of its tabs is due.

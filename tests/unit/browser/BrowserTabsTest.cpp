@@ -126,8 +126,101 @@ INSTANTIATE_TEST_SUITE_P(
                     Json::array({1, kA, "not an address", Json::object(), kB}),
                     1,
                     {kA, kB},
+                    1},
+        RestoreCase{"AddressesTheTabWouldNotLoadAreDropped",
+                    Json::array({"javascript:location='https://c.example/'", kA,
+                                 "mailto:someone@c.example", "file:///etc/passwd",
+                                 "vxoffice://app/index.html", "httpx://c.example/", kB}),
+                    1,
+                    {kA, kB},
                     1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserTabsTest, ASavedScriptOrDesktopAddressNeverRunsNorLeaves) {
+    saveTabs(Json::array({"javascript:location='https://c.example/'", "JavaScript:void(0)",
+                          "mailto:someone@c.example", kA}),
+             0);
+    openBrowser();
+    ASSERT_EQ(tabUrls(), std::vector<std::string>{kA});
+    for (const auto& made : platform_.webViews()) {
+        for (const auto& load : made->loads())
+            EXPECT_TRUE(load.url.starts_with("http")) << load.url;
+    }
+    EXPECT_TRUE(platform_.openedURIs().empty());
+}
+
+// Reopened tabs come back with their chips and names at once; a page is made and loads only
+// when its tab is shown, the first time.
+TEST_F(BrowserTabsTest, ReopeningMakesOnlyThePageInFront) {
+    Json saved = Json::array();
+    for (int i = 0; i < 20; ++i) saved.push_back("https://site" + std::to_string(i) + ".example/");
+    saveTabs(saved, 3);
+    const auto pagesBefore = platform_.webViews().size();
+    openBrowser();
+    ASSERT_EQ(browser().tabs().size(), 20u);
+    EXPECT_EQ(platform_.webViews().size(), pagesBefore + 1);
+    EXPECT_EQ(browser().tabWebViews().size(), 1u);
+    EXPECT_EQ(currentPosition(), 3u);
+    ASSERT_EQ(currentPage().loads().size(), 1u);
+    EXPECT_EQ(currentPage().loads()[0].url, saved[3]);
+    EXPECT_EQ(currentPage().loads()[0].timeoutSeconds, Browser::kLoadTimeoutSeconds);
+    ASSERT_EQ(view().chips().size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(view().chips()[i].title, "site" + std::to_string(i) + ".example");
+    }
+    EXPECT_EQ(stored(Browser::kTabsKey), saved);
+    EXPECT_EQ(stored(Browser::kCurrentKey), 3);
+
+    // Shown, a tab gets its page; shown again, the same page, loaded once.
+    auto& shownFirst = currentPage();
+    browser().selectTab(*browser().tabs()[7]);
+    platform_.queue().drain();
+    EXPECT_EQ(platform_.webViews().size(), pagesBefore + 2);
+    ASSERT_EQ(currentPage().loads().size(), 1u);
+    EXPECT_EQ(currentPage().loads()[0].url, saved[7]);
+    browser().selectTab(*browser().tabs()[3]);
+    EXPECT_EQ(&currentPage(), &shownFirst);
+    EXPECT_EQ(shownFirst.loads().size(), 1u);
+    EXPECT_EQ(platform_.webViews().size(), pagesBefore + 2);
+    EXPECT_EQ(stored(Browser::kTabsKey), saved);
+}
+
+// Something opened on top of the reopened tabs in the same turn is the only page that loads;
+// opened in the current tab, it takes the place of the reopened tab's address.
+TEST_F(BrowserTabsTest, APageOpenedOverTheReopenedTabsIsTheOnlyLoad) {
+    saveTabs(Json::array({kA, kB}), 0);
+    openBrowser(kC, true);
+    EXPECT_EQ(tabUrls(), (std::vector<std::string>{kA, kB, kC}));
+    EXPECT_EQ(browser().tabWebViews().size(), 2u);
+    EXPECT_TRUE(page(0).loads().empty());
+    EXPECT_EQ(currentPage().loads().size(), 1u);
+
+    controller_->setBrowser(nullptr);
+    platform_.queue().drain();
+    EXPECT_EQ(stored(Browser::kTabsKey), Json::array({kA, kB, kC}));
+    openBrowser(kD, false);
+    EXPECT_EQ(tabUrls(), (std::vector<std::string>{kA, kB, kD}));
+    ASSERT_EQ(currentPage().loads().size(), 1u);
+    EXPECT_EQ(currentPage().loads()[0].url, kD);
+}
+
+// The engine drops the address of a page that never showed (offline, an empty answer): the tab
+// keeps the address it asked for, in its chip and in the saved list.
+TEST_F(BrowserTabsTest, ATabWhoseLoadFailedKeepsItsAddress) {
+    saveTabs(Json::array({kA, kB}), 0);
+    openBrowser();
+    currentPage().changeUrl("");
+    browser().openTab(std::string(kC));
+    currentPage().changeUrl("");
+    EXPECT_EQ(tabUrls(), (std::vector<std::string>{kA, kB, kC}));
+    EXPECT_EQ(view().chips()[0].title, "a.example");
+    EXPECT_EQ(view().chips()[2].title, "c.example");
+    EXPECT_EQ(stored(Browser::kTabsKey), Json::array({kA, kB, kC}));
+    EXPECT_EQ(stored(Browser::kCurrentKey), 2);
+    // A page that shows later is the tab's address again.
+    currentPage().changeUrl(kD);
+    EXPECT_EQ(stored(Browser::kTabsKey), Json::array({kA, kB, kD}));
+}
 
 TEST_F(BrowserTabsTest, OnlyTwentySavedTabsReopenAndTheListShrinksToThem) {
     Json saved = Json::array();
@@ -255,7 +348,7 @@ TEST_P(BrowserCloseTest, SelectsTheTabThatTakesThePlace) {
     saveTabs(Json::array({kA, kB, kC, kD}), row.current);
     openBrowser();
     const auto& closing = *browser().tabs()[row.closed];
-    auto& closingPage = *platform_.webViewBehind(&closing.webView());
+    auto& closingPage = page(row.closed);
     browser().closeTab(closing);
     EXPECT_EQ(tabUrls(), row.left);
     EXPECT_EQ(currentPosition(), row.currentAfter);
