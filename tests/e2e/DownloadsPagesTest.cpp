@@ -337,7 +337,13 @@ TEST_F(DownloadsPagesTest, AKeptDocumentOpensInItsApp) {
     const fs::path file = context->paths.tempDir / "arrived" / "memo.docx";
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "PK memo";
-    const auto record = store->keep(file, site.url("/memo"), *controller->store());
+    std::optional<Json> record;
+    bool kept = false;
+    router->keep(file, site.url("/memo"), *controller, [&](std::optional<Json> made) {
+        record = std::move(made);
+        kept = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return kept; }));
     ASSERT_TRUE(record);
     // The page goes to the app that opens the copy, so its own call is not waited for here.
     const Json call{{"op", "files"}, {"act", "openDownload"}, {"id", (*record)["id"]}};
