@@ -214,8 +214,11 @@ void DownloadRouter::removeDownloadFolder(const fs::path& file) const {
     // came from elsewhere.
     const fs::path folder = file.parent_path();
     if (folder.parent_path() != context_.paths.tempDir / "downloads") return;
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    // Freeing a large file's blocks takes long enough to be felt: never on the main thread.
+    context_.platform.backgroundQueue().async([folder] {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    });
 }
 
 void DownloadRouter::finished(const Download* key) {
