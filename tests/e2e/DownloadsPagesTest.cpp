@@ -280,7 +280,8 @@ TEST_P(SuiteDownloadsTest, AreKeptAndOpenedInTheirApp) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(toasts(),
               (std::vector<std::string>{std::string("Downloading ") + c.name + "\u2026", c.toast}));
-    EXPECT_TRUE(recordNamed(c.name));
+    // Its record is written once the copy, made off the main thread, has ended.
+    EXPECT_TRUE(waitFor([&] { return recordNamed(c.name).has_value(); }));
     // A moment later the file WebKit wrote waits among the pending files for the app's page,
     // which is brought up.
     ASSERT_TRUE(waitFor([&] { return !context->pendingIncoming.empty(); }));

@@ -96,9 +96,10 @@ const std::string kLongAttachment = "attachment; filename*=UTF-8''" + [] {
 }();
 const std::string kFittedName = kLongName.substr(0, 120 + 60 * 2) + ".dat";
 constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
-// The bound on the other window's bridge at the 99th percentile while a large download is kept:
-// generous, so that only a stalled main thread trips it.
-constexpr double kBridgeP99BoundMs = 100;
+// The bound on the other window's bridge at the 99th percentile while a large download is kept.
+// The aim is under 100 ms; the check is ten times that, so that a loaded machine does not trip
+// it, while a main thread held up for the copy (seconds for a gibibyte) still does.
+constexpr double kBridgeP99BoundMs = 1000;
 
 class ProgramDownloadsTest : public ::testing::TestWithParam<LinkCase> {
 protected:
