@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/FileDescriptor.h"
+#include "core/Graphemes.h"
 
 namespace vx {
 
@@ -198,6 +199,28 @@ std::string lowerExtension(const fs::path& path) {
     const std::string extension = path.extension().string();
     if (extension.size() <= 1) return {};
     return asciiLower(std::string_view(extension).substr(1));
+}
+
+std::string fitFileName(std::string_view name, std::size_t maxBytes) {
+    if (name.size() <= maxBytes) return std::string(name);
+    const std::size_t dot = name.rfind('.');
+    const bool keepsExtension =
+        dot != std::string_view::npos && dot > 0 && name.size() - dot <= maxBytes / 4;
+    const std::string_view extension = keepsExtension ? name.substr(dot) : std::string_view();
+    const std::string_view stem = name.substr(0, name.size() - extension.size());
+    const std::size_t room = maxBytes - extension.size();
+    std::string_view kept;
+    if (const auto whole = graphemePrefixWithin(stem, room)) {
+        kept = *whole;
+    } else {
+        std::size_t cut = std::min(room, stem.size());
+        // A UTF-8 continuation byte (10xxxxxx) at the cut would split its sequence.
+        while (cut > 0 && cut < stem.size() &&
+               (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        kept = stem.substr(0, cut);
+    }
+    return std::string(kept) + std::string(extension);
 }
 
 std::string asciiLower(std::string_view text) {

@@ -67,6 +67,11 @@ bool isInsideFolder(const fs::path& file, const fs::path& folder);
 // The lower-cased extension without the dot ("" when there is none).
 std::string lowerExtension(const fs::path& path);
 
+// `name` within `maxBytes` bytes: what does not fit is taken off the end of its stem, by whole
+// user-perceived characters, and its extension stays when it takes at most a quarter of them.
+// Bytes that are not UTF-8 are cut where no sequence is split.
+std::string fitFileName(std::string_view name, std::size_t maxBytes);
+
 // ASCII lower-casing; other bytes are kept.
 std::string asciiLower(std::string_view text);
 

@@ -30,10 +30,11 @@ struct UTextCloser {
     void operator()(UText* text) const { utext_close(text); }
 };
 
-// Walks the cluster boundaries of valid UTF-8 text, at most `limit` of them; gives the count and
-// the byte offset of the last boundary reached.
-std::optional<std::pair<std::size_t, std::size_t>> walkClusters(std::string_view utf8,
-                                                                std::size_t limit) {
+// Walks the cluster boundaries of valid UTF-8 text, at most `limit` of them and none past
+// `maxBytes`; gives the count and the byte offset of the last boundary reached.
+std::optional<std::pair<std::size_t, std::size_t>> walkClusters(
+    std::string_view utf8, std::size_t limit,
+    std::size_t maxBytes = std::numeric_limits<std::size_t>::max()) {
     // ICU would read invalid bytes as U+FFFD; such text is refused instead.
     if (!isValidUtf8(utf8)) return std::nullopt;
     if (utf8.empty() || limit == 0) return std::pair<std::size_t, std::size_t>{0, 0};
@@ -53,6 +54,7 @@ std::optional<std::pair<std::size_t, std::size_t>> walkClusters(std::string_view
     for (int32_t boundary = iterator->next(); boundary != icu::BreakIterator::DONE;
          boundary = iterator->next()) {
         // Over UTF-8 text the boundaries are byte offsets.
+        if (static_cast<std::size_t>(boundary) > maxBytes) break;
         offset = static_cast<std::size_t>(boundary);
         if (++count == limit) break;
     }
@@ -71,6 +73,16 @@ std::optional<std::size_t> graphemeCount(std::string_view utf8) {
 
 std::optional<std::string_view> graphemePrefix(std::string_view utf8, std::size_t count) {
     auto walked = walkClusters(utf8, count);
+    if (!walked) return std::nullopt;
+    return utf8.substr(0, walked->second);
+}
+
+std::optional<std::string_view> graphemePrefixWithin(std::string_view utf8, std::size_t maxBytes) {
+    if (utf8.size() <= maxBytes) {
+        if (!isValidUtf8(utf8)) return std::nullopt;
+        return utf8;
+    }
+    auto walked = walkClusters(utf8, std::numeric_limits<std::size_t>::max(), maxBytes);
     if (!walked) return std::nullopt;
     return utf8.substr(0, walked->second);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Files.h"
 #include "core/Url.h"
+#include "platform/Download.h"
 
 namespace vx {
 
@@ -31,7 +32,7 @@ std::string downloadFileName(std::string_view suggested) {
         if (c == '/') c = '_';
     }
     if (name.empty() || name == "." || name == "..") return "download";
-    return name;
+    return fitFileName(name, Download::kMaxFileNameBytes);
 }
 
 bool fullscreenOn(const Json& body) {

@@ -22,7 +22,8 @@ bool opensOutside(std::string_view url);
 SiteNavigation responseFor(bool canShow, std::string_view contentDisposition);
 
 // The download's file name as one path component: every "/" becomes "_", and an empty name, "."
-// or ".." becomes "download".
+// or ".." becomes "download"; a name too long for the engine's own name of the file is shortened
+// by whole characters.
 std::string downloadFileName(std::string_view suggested);
 
 // A full-screen message turns full screen on only when its body is an object whose "on" is true.

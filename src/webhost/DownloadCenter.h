@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,10 +25,11 @@ public:
         download->cancel();
     }
     // Stores a copy of `file` among the downloads, with `source` (an address, or a site's name)
-    // in its record in `host`'s store: the record, or none when nothing was kept. Main thread.
-    virtual std::optional<Json> keep(const std::filesystem::path& /*file*/,
-                                     const std::string& /*source*/, WebViewController& /*host*/) {
-        return std::nullopt;
+    // in its record in `host`'s store. The copy is made off the main thread; `done` then gets,
+    // on the main thread, the record, or none when nothing was kept. Main thread.
+    virtual void keep(const std::filesystem::path& /*file*/, const std::string& /*source*/,
+                      WebViewController& /*host*/, std::function<void(std::optional<Json>)> done) {
+        done(std::nullopt);
     }
 };
 

@@ -1,5 +1,8 @@
 #include "workspace/DownloadRouter.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <ctime>
 #include <system_error>
 
@@ -42,6 +45,19 @@ std::string isoTime(std::int64_t nowMs) {
 
 void answerOk(Reply& reply) {
     reply.value(Json("ok"));
+}
+
+bool sameDevice(const fs::path& one, const fs::path& other) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev;
+}
+
+std::string noSpaceText(std::uint64_t needed, std::uint64_t available) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    return "Not enough free disk space: it needs " + std::to_string((needed + kMiB - 1) / kMiB) +
+           " MB free, and " + std::to_string(available / kMiB) + " MB are";
 }
 
 }  // namespace
@@ -90,7 +106,8 @@ std::string DownloadRouter::destinationName(std::string_view suggested) {
             name.replace(at, separator.size(), "_");
         }
     }
-    return name.empty() ? "Download" : name;
+    if (name.empty()) return "Download";
+    return fitFileName(name, Download::kMaxFileNameBytes);
 }
 
 void DownloadRouter::track(std::shared_ptr<Download> download,
@@ -107,21 +124,27 @@ void DownloadRouter::follow(std::shared_ptr<Download> download, Pending entry) {
     const Download* key = download.get();
     std::weak_ptr<const bool> alive = alive_;
     download->setEvents(DownloadEvents{
-        [this, alive, key](const std::string& suggested, const std::string& responseURL) {
-            return alive.expired() ? fs::path() : decideDestination(key, suggested, responseURL);
+        [this, alive, key](const std::string& suggested, const std::string& responseURL,
+                           std::uint64_t announced) {
+            return alive.expired() ? fs::path()
+                                   : decideDestination(key, suggested, responseURL, announced);
         },
         [this, alive, key] {
             if (!alive.expired()) finished(key);
         },
         [this, alive, key](const std::string& error) {
             if (!alive.expired()) failed(key, error);
+        },
+        [this, alive, key](std::uint64_t received, std::uint64_t announced) {
+            if (!alive.expired()) progressed(key, received, announced);
         }});
     entry.download = std::move(download);
     pending_[key] = std::move(entry);
 }
 
 fs::path DownloadRouter::decideDestination(const Download* key, const std::string& suggested,
-                                           const std::string& responseURL) {
+                                           const std::string& responseURL,
+                                           std::uint64_t announced) {
     const fs::path folder = context_.paths.tempDir / "downloads" / randomUuid();
     std::error_code ignored;
     fs::create_directories(folder, ignored);
@@ -136,7 +159,66 @@ fs::path DownloadRouter::decideDestination(const Download* key, const std::strin
     }
     entry.url = destination;
     toast(entry.host.get(), "Downloading " + name + "\u2026");
+    if (const auto shortfall = spaceShortfall(0, announced)) {
+        stopForSpace(found, *shortfall);
+        return {};
+    }
     return destination;
+}
+
+void DownloadRouter::progressed(const Download* key, std::uint64_t received,
+                                std::uint64_t announced) {
+    auto found = pending_.find(key);
+    if (found == pending_.end() || received < found->second.nextSpaceCheck) return;
+    found->second.nextSpaceCheck = received + kSpaceCheckStepBytes;
+    if (const auto shortfall = spaceShortfall(received, announced)) {
+        // The engine's failure that follows the cancel finds nothing left to report.
+        std::shared_ptr<Download> download = found->second.download;
+        stopForSpace(found, *shortfall);
+        download->cancel();
+    }
+}
+
+std::optional<std::string> DownloadRouter::spaceShortfall(std::uint64_t received,
+                                                          std::uint64_t announced) const {
+    const fs::path downloads = context_.paths.tempDir / "downloads";
+    std::error_code error;
+    const fs::space_info here = fs::space(downloads, error);
+    if (error) return std::nullopt;
+    const fs::space_info kept = fs::space(store_->dir(), error);
+    if (error) return std::nullopt;
+    // The file as it will be once whole, and what is still to come of it.
+    const std::uint64_t whole = std::max(received, announced);
+    const std::uint64_t toCome = whole - received;
+    const std::uint64_t margin = DownloadStore::kFreeSpaceMarginBytes;
+    // On one disk the kept copy is made beside the download; both must fit with the margin.
+    const bool oneDisk = sameDevice(downloads, store_->dir());
+    const std::uint64_t neededHere = toCome + (oneDisk ? whole : 0) + margin;
+    if (here.available < neededHere) return noSpaceText(neededHere, here.available);
+    if (!oneDisk && kept.available < whole + margin) {
+        return noSpaceText(whole + margin, kept.available);
+    }
+    return std::nullopt;
+}
+
+void DownloadRouter::stopForSpace(std::map<const Download*, Pending>::iterator found,
+                                  const std::string& shortfall) {
+    Pending entry = std::move(found->second);
+    pending_.erase(found);
+    toast(entry.host.get(), "The download didn't finish: " + shortfall);
+    removeDownloadFolder(entry.url);
+}
+
+void DownloadRouter::removeDownloadFolder(const fs::path& file) const {
+    // Only a folder this router made for one download: never the placeholder, never a file that
+    // came from elsewhere.
+    const fs::path folder = file.parent_path();
+    if (folder.parent_path() != context_.paths.tempDir / "downloads") return;
+    // Freeing a large file's blocks takes long enough to be felt: never on the main thread.
+    context_.platform.backgroundQueue().async([folder] {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    });
 }
 
 void DownloadRouter::finished(const Download* key) {
@@ -154,6 +236,7 @@ void DownloadRouter::failed(const Download* key, const std::string& error) {
     Pending entry = std::move(found->second);
     pending_.erase(found);
     toast(entry.host.get(), "The download didn't finish: " + error);
+    removeDownloadFolder(entry.url);
 }
 
 void DownloadRouter::finish(const fs::path& file, const std::shared_ptr<WebViewController>& host,
@@ -166,15 +249,17 @@ void DownloadRouter::finish(const fs::path& file, const std::shared_ptr<WebViewC
             // The window is held weakly: an import keeps no closed window alive (the front
             // window hears of it then).
             [this, alive = std::weak_ptr<const bool>(alive_),
-             window = std::weak_ptr<WebViewController>(host)](auto videos) {
+             window = std::weak_ptr<WebViewController>(host), file](auto videos) {
                 if (alive.expired()) return;
                 toast(window.lock().get(),
                       videos.empty() ? "Could not keep the video" : "Saved to Videos");
+                removeDownloadFolder(file);
             });
         return;
     }
-    const std::optional<Json> kept = keep(file, source, *host);
     if (const std::optional<OfficeApp> app = officeAppFromExtension(ext)) {
+        // No message tells of the kept copy; the app is given the downloaded file itself.
+        keep(file, source, *host, [](std::optional<Json>) {});
         toast(host.get(), app == OfficeApp::files ? "Opening the archive in Files\u2026"
                                                   : "Opening in VX Office\u2026");
         if (context_.browser->isShown(*host)) context_.browser->dismiss(*host);
@@ -184,7 +269,20 @@ void DownloadRouter::finish(const fs::path& file, const std::shared_ptr<WebViewC
             });
         return;
     }
-    if (isPictureExtension(ext)) {
+    // What is said of the file waits for its copy: the record is written first.
+    keep(file, source, *host,
+         [this, alive = std::weak_ptr<const bool>(alive_), host, file,
+          source](std::optional<Json> kept) {
+             if (alive.expired()) return;
+             keptFinished(file, host, source, kept.has_value());
+             removeDownloadFolder(file);
+         });
+}
+
+void DownloadRouter::keptFinished(const fs::path& file,
+                                  const std::shared_ptr<WebViewController>& host,
+                                  const std::string& source, bool kept) {
+    if (isPictureExtension(lowerExtension(file))) {
         if (const std::optional<std::string> png = pictures_.pngOf(file)) {
             const std::int64_t nowMs = context_.platform.clock().nowMs();
             host->store()->put(OfficeApp::orb, "items",
@@ -202,9 +300,10 @@ void DownloadRouter::finish(const fs::path& file, const std::shared_ptr<WebViewC
     toast(host.get(), kept ? "Saved to Files \u203a Downloads" : "Could not keep the download");
 }
 
-std::optional<Json> DownloadRouter::keep(const fs::path& file, const std::string& source,
-                                         WebViewController& host) {
-    return store_->keep(file, source, *host.store());
+void DownloadRouter::keep(const fs::path& file, const std::string& source, WebViewController& host,
+                          std::function<void(std::optional<Json>)> done) {
+    store_->keep(file, source, host.store(), context_.platform.backgroundQueue(),
+                 context_.platform.mainQueue(), std::move(done));
 }
 
 void DownloadRouter::handleDownloadCall(const std::string& act, BridgeCall call) {

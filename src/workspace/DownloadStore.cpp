@@ -8,9 +8,11 @@
 #include "content/DocStore.h"
 #include "content/TimeBasedId.h"
 #include "core/Files.h"
+#include "core/MainQueue.h"
 #include "core/PrivateFolders.h"
 #include "core/Utf8.h"
 #include "core/Uuid.h"
+#include "core/WorkQueue.h"
 
 namespace vx {
 
@@ -59,25 +61,47 @@ std::string DownloadStore::makeId(std::int64_t nowMs, int random) {
     return timeBasedId("dl", nowMs, std::to_string(random));
 }
 
-std::optional<Json> DownloadStore::keep(const fs::path& file, const std::string& source,
-                                        DocStore& store) const {
+void DownloadStore::keep(const fs::path& file, const std::string& source,
+                         std::shared_ptr<DocStore> store, WorkQueue& work, MainQueue& main,
+                         std::function<void(std::optional<Json>)> done) const {
     const std::string id = makeId(clock_.nowMs(), random_());
+    work.async([self = shared_from_this(), file, source, id, store = std::move(store), &main,
+                done = std::move(done)]() mutable {
+        std::optional<Copy> copy = self->copyIn(file, id);
+        main.post([self, file, source, store, copy = std::move(copy), done = std::move(done)] {
+            done(copy ? self->record(*copy, file, source, *store) : std::nullopt);
+        });
+    });
+}
+
+std::optional<DownloadStore::Copy> DownloadStore::copyIn(const fs::path& file,
+                                                         const std::string& id) const {
     const std::string ext = lowerExtension(file);
     const fs::path kept = dir_ / (ext.empty() ? id : id + "." + ext);
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error) return std::nullopt;
+    const fs::space_info space = fs::space(dir_, error);
+    if (error || space.available < size + kFreeSpaceMarginBytes) return std::nullopt;
     if (!copyFileAtomically(file, kept, kPrivateFileMode).ok()) return std::nullopt;
+    return Copy{id, ext, kept};
+}
+
+std::optional<Json> DownloadStore::record(const Copy& copy, const fs::path& file,
+                                          const std::string& source, DocStore& store) const {
     std::error_code unreadable;
-    const auto size = fs::file_size(kept, unreadable);
-    Json record = {{"id", id},
+    const auto size = fs::file_size(copy.path, unreadable);
+    Json record = {{"id", copy.id},
                    {"kind", "download"},
                    {"name", file.filename().string()},
-                   {"ext", ext},
+                   {"ext", copy.ext},
                    {"size", unreadable ? 0 : static_cast<std::int64_t>(size)},
                    {"source", source},
                    {"created", clock_.nowMs()}};
     if (!store.put(OfficeApp::files, kStoreName, record).ok()) {
         // Without its record the copy could never be listed or deleted.
         std::error_code ignored;
-        fs::remove(kept, ignored);
+        fs::remove(copy.path, ignored);
         return std::nullopt;
     }
     return record;

@@ -219,18 +219,25 @@ void PlayerHelper::handleEvent(const Json& event) {
 void PlayerHelper::keepDownload(WebViewController& host, const std::string& path,
                                 const Json& event) {
     const std::string source = stringMember(event, lp::kSite).value_or("Social");
-    std::optional<Json> kept;
+    // The toast and the page's word come once the copy has ended, to the window if it is still
+    // there.
+    auto told = [helper = weak_from_this(), window = host.weak_from_this(),
+                 name = std::filesystem::path(path).filename().string()](std::optional<Json> kept) {
+        auto self = helper.lock();
+        auto host = window.lock();
+        if (!self || !host) return;
+        showPageToast(
+            self->context_, host.get(),
+            kept ? "Saved to Files \u203A Downloads: " + name : "Could not keep the download");
+        host->runScript("window.vxDesktopDownloaded && window.vxDesktopDownloaded()");
+    };
     if (const auto refused = refusedDownload(path)) {
         context_.platform.logger().warning("A download of the player was not kept (" + *refused +
                                            "): " + path);
-    } else {
-        kept = context_.downloadCenter->keep(path, source, host);
+        told(std::nullopt);
+        return;
     }
-    showPageToast(
-        context_, &host,
-        kept ? "Saved to Files \u203A Downloads: " + std::filesystem::path(path).filename().string()
-             : "Could not keep the download");
-    host.runScript("window.vxDesktopDownloaded && window.vxDesktopDownloaded()");
+    context_.downloadCenter->keep(path, source, host, std::move(told));
 }
 
 }  // namespace vx

@@ -280,7 +280,8 @@ TEST_P(SuiteDownloadsTest, AreKeptAndOpenedInTheirApp) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(toasts(),
               (std::vector<std::string>{std::string("Downloading ") + c.name + "\u2026", c.toast}));
-    EXPECT_TRUE(recordNamed(c.name));
+    // Its record is written once the copy, made off the main thread, has ended.
+    EXPECT_TRUE(waitFor([&] { return recordNamed(c.name).has_value(); }));
     // A moment later the file WebKit wrote waits among the pending files for the app's page,
     // which is brought up.
     ASSERT_TRUE(waitFor([&] { return !context->pendingIncoming.empty(); }));
@@ -337,7 +338,13 @@ TEST_F(DownloadsPagesTest, AKeptDocumentOpensInItsApp) {
     const fs::path file = context->paths.tempDir / "arrived" / "memo.docx";
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "PK memo";
-    const auto record = store->keep(file, site.url("/memo"), *controller->store());
+    std::optional<Json> record;
+    bool kept = false;
+    router->keep(file, site.url("/memo"), *controller, [&](std::optional<Json> made) {
+        record = std::move(made);
+        kept = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return kept; }));
     ASSERT_TRUE(record);
     // The page goes to the app that opens the copy, so its own call is not waited for here.
     const Json call{{"op", "files"}, {"act", "openDownload"}, {"id", (*record)["id"]}};

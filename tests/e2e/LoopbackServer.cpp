@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <future>
 
@@ -116,6 +117,28 @@ void LoopbackServer::cutShort(SoupServerMessage* message, const std::string& typ
         return;
     }
     g_io_stream_close(stream, nullptr, nullptr);
+}
+
+void LoopbackServer::stream(SoupServerMessage* message, const std::string& type,
+                            const std::vector<std::string>& headers, std::uint64_t length) {
+    g_autoptr(GIOStream) connection = soup_server_message_steal_connection(message);
+    if (!connection) return;
+    std::string head = std::string(http_ == Http::v1_0 ? "HTTP/1.0" : "HTTP/1.1") +
+                       " 200 OK\r\nContent-Type: " + type + "\r\n";
+    for (const auto& line : headers) head += line + "\r\n";
+    head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+    GOutputStream* out = g_io_stream_get_output_stream(connection);
+    bool written =
+        g_output_stream_write_all(out, head.data(), head.size(), nullptr, nullptr, nullptr);
+    std::string piece(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>('a' + i % 26);
+    for (std::uint64_t sent = 0; written && sent < length;) {
+        const std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), length - sent));
+        written = g_output_stream_write_all(out, piece.data(), size, nullptr, nullptr, nullptr);
+        sent += size;
+    }
+    g_io_stream_close(connection, nullptr, nullptr);
 }
 
 void LoopbackServer::closeHeld() {

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -59,6 +60,11 @@ public:
                   const std::vector<std::string>& headers, const std::string& body,
                   std::size_t declared, Framing framing = Framing::contentLength,
                   bool hold = false);
+    // A whole 200 answer of `length` bytes of a repeating pattern, with its Content-Length,
+    // written to the connection a piece at a time so that a body of any size costs no memory;
+    // then the connection closes. Blocks the thread that serves until it is sent.
+    void stream(SoupServerMessage* message, const std::string& type,
+                const std::vector<std::string>& headers, std::uint64_t length);
     // Closes the connections of the answers cut short and held open. From any thread.
     void closeHeld();
 

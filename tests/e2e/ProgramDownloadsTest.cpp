@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -49,6 +51,9 @@ struct LinkCase {
     Outcome outcome;
     // The downloaded file's name.
     const char* file;
+    // Set: the body is that many bytes, sent a piece at a time, while a second window's page
+    // measures its bridge.
+    std::uint64_t streamed = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const LinkCase& c) {
@@ -72,6 +77,29 @@ const std::string& bodyOf(const LinkCase& c) {
 // What a body cut short announces and what it sends.
 constexpr std::size_t kAnnounced = 100000;
 const std::string kPart(4000, 'x');
+// A name of 250 bytes, which the file system takes but the engine's own name for the file, with
+// its suffix, would not; and the name it lands under, cut by whole characters (two bytes each)
+// with its extension kept.
+const std::string kLongName = std::string(120, 'n') + [] {
+    std::string accents;
+    for (int i = 0; i < 63; ++i) accents += "\u00e9";
+    return accents;
+}() + ".dat";
+const std::string kLongAttachment = "attachment; filename*=UTF-8''" + [] {
+    std::string encoded;
+    for (unsigned char c : kLongName) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        encoded += c < 0x80 ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    return encoded;
+}();
+const std::string kFittedName = kLongName.substr(0, 120 + 60 * 2) + ".dat";
+constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
+// The bound on the other window's bridge at the 99th percentile while a large download is kept.
+// The aim is under 100 ms; the check is ten times that, so that a loaded machine does not trip
+// it, while a main thread held up for the copy (seconds for a gibibyte) still does.
+constexpr double kBridgeP99BoundMs = 1000;
 
 class ProgramDownloadsTest : public ::testing::TestWithParam<LinkCase> {
 protected:
@@ -91,7 +119,15 @@ protected:
             fs::copy_file(sandbox.www() / "desktop" / "opened-files.html",
                           sandbox.www() / app / "index.html", fs::copy_options::overwrite_existing);
         }
-        ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html"));
+        if (c.streamed) {
+            // A second window whose page measures its bridge.
+            fs::copy_file(sandbox.www() / "desktop" / "bridge-pings.html",
+                          sandbox.www() / "slides" / "index.html",
+                          fs::copy_options::overwrite_existing);
+            ASSERT_TRUE(sandbox.restoreWindowsOn({"doc/index.html", "slides/index.html"}));
+        } else {
+            ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html"));
+        }
         const fs::path settings = sandbox.configHome() / "vxoffice" / "settings.json";
         fs::create_directories(settings.parent_path());
         ASSERT_TRUE(writeFileAtomically(settings,
@@ -99,6 +135,9 @@ protected:
                         .ok());
         ASSERT_TRUE(sandbox.start());
         ASSERT_TRUE(records.waitFor("downloadsDriver", kPageTimeoutSeconds)) << "no page";
+        if (c.streamed) {
+            ASSERT_TRUE(records.waitFor("pingsReady", kPageTimeoutSeconds)) << "no second page";
+        }
     }
 
     void TearDown() override {
@@ -121,6 +160,10 @@ protected:
             std::vector<std::string> headers;
             if (*c.disposition)
                 headers.push_back(std::string("Content-Disposition: ") + c.disposition);
+            if (c.streamed) {
+                site->stream(message, c.type, headers, c.streamed);
+                return;
+            }
             if (c.cut) {
                 // Held open until the part has arrived: then the server goes.
                 site->cutShort(message, c.type, headers, kPart, kAnnounced,
@@ -206,6 +249,17 @@ protected:
         }
         return std::nullopt;
     }
+    // The folders made for single downloads that are still there.
+    std::vector<fs::path> downloadFolders() const {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (const auto& instance : fs::directory_iterator(sandbox.tempRoot(), error)) {
+            std::error_code none;
+            for (const auto& folder : fs::directory_iterator(instance.path() / "downloads", none))
+                found.push_back(folder.path());
+        }
+        return found;
+    }
     // Files of this name anywhere in the program's temporary folders.
     std::vector<fs::path> leftOver(const std::string& name) const {
         std::vector<fs::path> found;
@@ -268,6 +322,10 @@ TEST_P(ProgramDownloadsTest, ALinkShowsOrDownloadsAndEndsAsTheUserExpects) {
                 EXPECT_EQ(toasts(), (std::vector<std::string>{"Downloading " + file + "\u2026",
                                                               "Saved to Files \u203a Downloads"}));
             }
+            // Once kept, the engine's copy goes with the folder it was written to.
+            EXPECT_TRUE(waitUntil([&] { return downloadFolders().empty(); }, kLinkTimeoutSeconds))
+                << ::testing::PrintToString(downloadFolders());
+            EXPECT_TRUE(leftOver(file).empty());
             break;
         }
         case Outcome::failed: {
@@ -286,6 +344,8 @@ TEST_P(ProgramDownloadsTest, ALinkShowsOrDownloadsAndEndsAsTheUserExpects) {
             // The part goes as the failure is reported: nothing was kept or opened by then.
             EXPECT_TRUE(waitUntil([&] { return leftOver(file).empty(); }, kLinkTimeoutSeconds))
                 << "the part stayed";
+            EXPECT_TRUE(waitUntil([&] { return downloadFolders().empty(); }, kLinkTimeoutSeconds))
+                << ::testing::PrintToString(downloadFolders());
             EXPECT_FALSE(keptNamed(file)) << file << " was kept";
             EXPECT_FALSE(records.get("openedFiles")) << "an app was given the part";
             break;
@@ -295,6 +355,46 @@ TEST_P(ProgramDownloadsTest, ALinkShowsOrDownloadsAndEndsAsTheUserExpects) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     sandbox.screenshot(std::string("downloads-") + c.name + ".png");
 }
+
+// A large download is kept while another window's page keeps using its bridge: the copy never
+// holds up the main thread.
+class ProgramLargeDownloadTest : public ProgramDownloadsTest {};
+
+TEST_P(ProgramLargeDownloadTest, IsKeptWhileAnotherWindowsBridgeAnswers) {
+    const LinkCase& c = GetParam();
+    const std::string file = c.file;
+    ASSERT_TRUE(records.put("pingPhase", "measure"));
+    follow(c.surface, site->url(c.link));
+    if (HasFailure()) return;
+    constexpr double kLargeTimeoutSeconds = 600;
+    ASSERT_TRUE(waitUntil([&] { return keptNamed(file).has_value(); }, kLargeTimeoutSeconds))
+        << file << " was not kept; toasts " << ::testing::PrintToString(toasts());
+    ASSERT_TRUE(waitForToasts(2));
+    EXPECT_EQ(toasts().back(), "Saved to Files \u203a Downloads");
+    EXPECT_EQ((*keptNamed(file))["size"], c.streamed);
+    EXPECT_TRUE(waitUntil([&] { return downloadFolders().empty(); }, kLinkTimeoutSeconds));
+    ASSERT_TRUE(records.put("pingPhase", "report"));
+    const auto report = records.waitFor("pingReport", kPageTimeoutSeconds);
+    ASSERT_TRUE(report && report->is_array()) << "no report";
+    std::vector<double> samples = report->get<std::vector<double>>();
+    ASSERT_GT(samples.size(), 50u);
+    std::sort(samples.begin(), samples.end());
+    const double p99 =
+        samples[std::min(samples.size() - 1, static_cast<std::size_t>(0.99 * samples.size()))];
+    std::cout << "other window's bridge while " << c.streamed / (1024 * 1024)
+              << " MiB downloaded and kept: " << samples.size() << " calls, median "
+              << samples[samples.size() / 2] << " ms, p99 " << p99 << " ms, longest "
+              << samples.back() << " ms\n";
+    EXPECT_LT(p99, kBridgeP99BoundMs);
+    sandbox.screenshot(std::string("downloads-") + c.name + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Large, ProgramLargeDownloadTest,
+                         ::testing::Values(LinkCase{
+                             "BlockGibibyteHttp11", Surface::block, Http::v1_1, "/large.bin",
+                             "application/octet-stream", "attachment; filename=\"large.bin\"",
+                             false, Outcome::kept, "large.bin", kGiB}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Row names: where, what, how it ends, the server's HTTP version.
 INSTANTIATE_TEST_SUITE_P(
@@ -328,6 +428,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "attachment; filename=\"report.csv\"", false, Outcome::opened, "report.csv"},
         LinkCase{"TabAttachmentHttp11", Surface::tab, Http::v1_1, "/get?id=7", "text/plain",
                  "Attachment; filename=\"notes.dat\"", false, Outcome::kept, "notes.dat"},
+        // A name the file system takes lands shortened to what the engine can write.
+        LinkCase{"BlockLongNameHttp11", Surface::block, Http::v1_1, "/long",
+                 "application/octet-stream", kLongAttachment.c_str(), false, Outcome::kept,
+                 kFittedName.c_str()},
         // A body that ends before its announced length is no download, whichever version.
         LinkCase{"PanelCutAttachmentHttp10", Surface::panel, Http::v1_0, "/cut", "text/plain",
                  "attachment; filename=\"cut.dat\"", true, Outcome::failed, "cut.dat"},

@@ -19,9 +19,13 @@ public:
 
     // What the engine does; each returns what the events gave.
     std::filesystem::path decide(const std::string& suggestedName,
-                                 const std::string& responseURL = {}) {
+                                 const std::string& responseURL = {}, std::uint64_t announced = 0) {
         auto decide = events_.decideDestination;
-        return decide ? decide(suggestedName, responseURL) : std::filesystem::path();
+        return decide ? decide(suggestedName, responseURL, announced) : std::filesystem::path();
+    }
+    void receive(std::uint64_t received, std::uint64_t announced = 0) {
+        auto progress = events_.progress;
+        if (progress) progress(received, announced);
     }
     void finish() {
         auto finished = events_.finished;

@@ -45,6 +45,12 @@ const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
+// The length the download's response announced; 0 when it announced none.
+guint64 announcedLength(WebKitDownload* download) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    return response ? webkit_uri_response_get_content_length(response) : 0;
+}
+
 }  // namespace
 
 // Each handler is copied before it runs: what it does may end this object.
@@ -58,7 +64,8 @@ struct GtkDownload::Signals {
             if (WebKitURIResponse* response = webkit_download_get_response(download)) {
                 responseURL = orEmpty(webkit_uri_response_get_uri(response));
             }
-            const std::filesystem::path destination = decide(orEmpty(suggestedName), responseURL);
+            const std::filesystem::path destination =
+                decide(orEmpty(suggestedName), responseURL, announcedLength(download));
             if (destination.empty()) {
                 webkit_download_cancel(download);
             } else {
@@ -77,6 +84,13 @@ struct GtkDownload::Signals {
         }
         auto finished = self.events_.finished;
         if (finished) guardGlibCallback("download finished", [&] { finished(); });
+    }
+    static void receivedData(WebKitDownload* download, guint64, gpointer data) {
+        auto progress = static_cast<GtkDownload*>(data)->events_.progress;
+        if (!progress) return;
+        guardGlibCallback("download progress", [&] {
+            progress(webkit_download_get_received_data_length(download), announcedLength(download));
+        });
     }
     static void failed(WebKitDownload*, GError* error, gpointer data) {
         reportFailure(*static_cast<GtkDownload*>(data),
@@ -102,6 +116,7 @@ void GtkDownload::setEvents(DownloadEvents events) {
     connected_ = true;
     g_signal_connect(download_.get(), "decide-destination", G_CALLBACK(Signals::decideDestination),
                      this);
+    g_signal_connect(download_.get(), "received-data", G_CALLBACK(Signals::receivedData), this);
     g_signal_connect(download_.get(), "finished", G_CALLBACK(Signals::finished), this);
     g_signal_connect(download_.get(), "failed", G_CALLBACK(Signals::failed), this);
 }
@@ -129,7 +144,7 @@ void GtkDownload::routeDownloads(std::function<WebViewDelegate*(WebKitWebView*)>
 std::optional<std::string> GtkDownload::cutShort(WebKitDownload* download) {
     WebKitURIResponse* response = webkit_download_get_response(download);
     if (!response) return std::nullopt;
-    const guint64 announced = webkit_uri_response_get_content_length(response);
+    const guint64 announced = announcedLength(download);
     // An encoded body is announced at its encoded length, and written decoded.
     if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
         const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");

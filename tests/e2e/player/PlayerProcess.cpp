@@ -53,6 +53,13 @@ void serveSites(LoopbackServer& sites, SoupServerMessage* message, const std::st
                                         "Content-Disposition",
                                         "Attachment; filename=\"report.txt\"");
             answer(message, "text/plain", "report bytes\n");
+        } else if (text == "longname") {
+            // 250 bytes of name: the file system takes it, the engine's name for the file with
+            // its suffix would not.
+            soup_message_headers_append(
+                soup_server_message_get_response_headers(message), "Content-Disposition",
+                ("attachment; filename=\"" + std::string(246, 'n') + ".txt\"").c_str());
+            answer(message, "text/plain", "long name bytes\n");
         } else if (text == "link") {
             answer(message, "text/html",
                    page("Link",

@@ -232,6 +232,17 @@ TEST_F(PlayerProgramTest, AnAttachmentAndADownloadLinkBecomeDownloadEvents) {
     expectDownload(*event, player.tempRoot(), "plain.txt", "plain bytes\n", "YouTube");
 }
 
+// A name too long for the engine's own name of the file lands shortened, its extension kept.
+TEST_F(PlayerProgramTest, ADownloadWithALongNameLandsUnderAShorterOne) {
+    startPlayer();
+    ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "longname"}}));
+    expectEvent(shown("watch"));
+    auto event = player.nextEvent(30);
+    ASSERT_TRUE(event);
+    expectDownload(*event, player.tempRoot(), std::string(240, 'n') + ".txt", "long name bytes\n",
+                   "Netflix");
+}
+
 TEST_F(PlayerProgramTest, WindowOpenLoadsInTheSameView) {
     startPlayer();
     ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}, {"query", "open"}}));

@@ -278,6 +278,40 @@ TEST(LowerExtensionTest, IsTheLastExtensionLowerCased) {
     for (const auto& [path, extension] : cases) EXPECT_EQ(lowerExtension(path), extension) << path;
 }
 
+// Names longer than the room given lose whole characters off the end of their stem.
+TEST(FitFileNameTest, ShortensTheStemByWholeCharacters) {
+    const std::string e = "\u00e9";                           // two bytes
+    const std::string family = "\U0001F468\u200D\U0001F469";  // one character of 11 bytes
+    auto times = [](const std::string& text, int count) {
+        std::string repeated;
+        for (int i = 0; i < count; ++i) repeated += text;
+        return repeated;
+    };
+    struct Case {
+        const char* name;
+        std::string given;
+        std::size_t room;
+        std::string fitted;
+    };
+    const Case cases[] = {
+        {"fits as it is", "report.pdf", 10, "report.pdf"},
+        {"extension kept", std::string(20, 'a') + ".pdf", 16, std::string(12, 'a') + ".pdf"},
+        {"two-byte letters stay whole", times(e, 10) + ".txt", 17, times(e, 6) + ".txt"},
+        {"a cluster stays whole", "ab" + family + family + ".md", 20, "ab" + family + ".md"},
+        {"long extension goes with the stem", "a." + std::string(20, 'x'), 12,
+         "a." + std::string(10, 'x')},
+        {"no extension", std::string(30, 'z'), 7, std::string(7, 'z')},
+        {"invalid UTF-8 cut between sequences", "ab\xff" + e + e + ".c", 8, "ab\xff" + e + ".c"},
+        {"the engine's own room: 250 bytes of name", std::string(120, 'n') + times(e, 63) + ".dat",
+         244, std::string(120, 'n') + times(e, 60) + ".dat"},
+    };
+    for (const auto& c : cases) {
+        const std::string fitted = fitFileName(c.given, c.room);
+        EXPECT_EQ(fitted, c.fitted) << c.name;
+        EXPECT_LE(fitted.size(), c.room) << c.name;
+    }
+}
+
 TEST(AsciiLowerTest, LowersAsciiOnly) {
     EXPECT_EQ(asciiLower("AbC-Z09"), "abc-z09");
     EXPECT_EQ(asciiLower("\u00c9X"), "\u00c9x");

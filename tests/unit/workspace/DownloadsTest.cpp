@@ -83,6 +83,21 @@ protected:
         return names;
     }
     DocStore& docs() { return *host_->store(); }
+    // Keeps `file` as the program does, its copy made off the main thread; the record, once the
+    // main queue has had it.
+    std::optional<Json> keep(const fs::path& file, const std::string& source,
+                             const std::shared_ptr<DownloadStore>& store = nullptr) {
+        std::optional<Json> kept;
+        bool done = false;
+        (store ? store : store_)
+            ->keep(file, source, host_->store(), platform_.backgroundQueue(), platform_.queue(),
+                   [&](std::optional<Json> record) {
+                       kept = std::move(record);
+                       done = true;
+                   });
+        platform_.queue().runUntil([&] { return done; });
+        return kept;
+    }
     std::optional<Json> recordOf(const std::string& id) {
         return docs().get(OfficeApp::files, "docs", id);
     }
@@ -130,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"SpacesAndTabStay", " a\tb ", " a\tb "},
                       NameCase{"UnicodeLineSeparator", "a\u2028b", "a_b"},
                       NameCase{"DotsStay", "..", ".."},
-                      NameCase{"LettersOfAnyScript", "résumé 文件.docx", "résumé 文件.docx"}),
+                      NameCase{"LettersOfAnyScript", "résumé 文件.docx", "résumé 文件.docx"},
+                      // The engine's own name for the file adds a suffix of 11 bytes.
+                      NameCase{"TooLongForTheEngine", std::string(251, 'n') + ".pdf",
+                               std::string(240, 'n') + ".pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct IdCase {
@@ -193,7 +211,7 @@ TEST_F(DownloadsTest, FileUrlMatchesTheIdOrTheIdAndAnExtension) {
 TEST_F(DownloadsTest, KeepCopiesTheFileAndRecordsIt) {
     platform_.manualClock().advanceMs(123);
     const fs::path file = downloaded("Report Final.PDF", "12345");
-    const auto record = store_->keep(file, "https://example.test/r", docs());
+    const auto record = keep(file, "https://example.test/r");
     ASSERT_TRUE(record);
     const std::string id = (*record)["id"].get<std::string>();
     EXPECT_TRUE(std::regex_match(id, std::regex("dl[0-9a-z]+[1-9][0-9][0-9]")));
@@ -212,14 +230,14 @@ TEST_F(DownloadsTest, KeepCopiesTheFileAndRecordsIt) {
 }
 
 TEST_F(DownloadsTest, KeepOfAFileWithoutExtensionUsesTheBareId) {
-    const auto record = store_->keep(downloaded("README"), "", docs());
+    const auto record = keep(downloaded("README"), "");
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)["ext"], "");
     EXPECT_THAT(keptFiles(), ::testing::ElementsAre((*record)["id"].get<std::string>()));
 }
 
 TEST_F(DownloadsTest, KeepOfAMissingFileWritesNothing) {
-    EXPECT_FALSE(store_->keep(folder_ / "gone.pdf", "", docs()));
+    EXPECT_FALSE(keep(folder_ / "gone.pdf", ""));
     EXPECT_TRUE(keptFiles().empty());
     EXPECT_TRUE(fs::is_empty(*docs().folder(OfficeApp::files, "docs")));
 }
@@ -228,14 +246,15 @@ TEST_F(DownloadsTest, KeepOfAMissingFileWritesNothing) {
 TEST_F(DownloadsTest, KeepWhoseRecordIsNotWrittenRemovesItsCopy) {
     const std::string blocked = DownloadStore::makeId(platform_.clock().nowMs(), 777);
     fs::create_directories(*docs().folder(OfficeApp::files, "docs") / (blocked + ".json"));
-    DownloadStore store(store_->dir(), folder_ / "tmp", platform_.clock(), [] { return 777; });
-    EXPECT_FALSE(store.keep(downloaded("a.txt"), "", docs()));
+    auto store = std::make_shared<DownloadStore>(store_->dir(), folder_ / "tmp", platform_.clock(),
+                                                 [] { return 777; });
+    EXPECT_FALSE(keep(downloaded("a.txt"), "", store));
     EXPECT_TRUE(keptFiles().empty());
 }
 
 TEST_F(DownloadsTest, TwoKeepsOfOneNameGetTwoIds) {
-    const auto first = store_->keep(downloaded("same.txt", "one"), "", docs());
-    const auto second = store_->keep(downloaded("same.txt", "two"), "", docs());
+    const auto first = keep(downloaded("same.txt", "one"), "");
+    const auto second = keep(downloaded("same.txt", "two"), "");
     ASSERT_TRUE(first && second);
     EXPECT_NE((*first)["id"], (*second)["id"]);
     EXPECT_EQ(keptFiles().size(), 2u);
@@ -270,11 +289,56 @@ TEST_F(DownloadsTest, FailedThenFinishedGivesOneToastAndKeepsNothing) {
     EXPECT_EQ(router_->pendingCount(), 0u);
 }
 
+TEST_F(DownloadsTest, TheFolderOfADownloadGoesOnceItIsKeptOrHasFailed) {
+    auto kept = std::make_shared<FakeDownload>();
+    auto lost = std::make_shared<FakeDownload>();
+    router_->track(kept, host_);
+    router_->track(lost, host_);
+    const fs::path keptFile = kept->decide("a.bin");
+    const fs::path lostFile = lost->decide("b.bin");
+    std::ofstream(keptFile) << "whole";
+    std::ofstream(lostFile) << "part";
+    kept->finish();
+    lost->fail("Connection reset");
+    platform_.queue().drain();
+    EXPECT_EQ(keptFiles().size(), 1u);
+    EXPECT_FALSE(fs::exists(keptFile.parent_path()));
+    EXPECT_FALSE(fs::exists(lostFile.parent_path()));
+    EXPECT_TRUE(fs::is_directory(context_.paths.tempDir / "downloads"));
+}
+
+// More than any disk here holds: refused as its destination is chosen, or once that much has
+// arrived of a download that announced nothing.
+TEST_F(DownloadsTest, ADownloadThatWouldFillTheDiskFailsWithItsReason) {
+    constexpr std::uint64_t kHuge = 1ull << 60;
+    auto announced = std::make_shared<FakeDownload>();
+    router_->track(announced, host_);
+    EXPECT_TRUE(announced->decide("big.iso", "", kHuge).empty());
+    auto unannounced = std::make_shared<FakeDownload>();
+    router_->track(unannounced, host_);
+    const fs::path landing = unannounced->decide("stream.bin");
+    ASSERT_FALSE(landing.empty());
+    unannounced->receive(1024);
+    EXPECT_EQ(unannounced->cancels, 0);
+    unannounced->receive(kHuge);
+    EXPECT_EQ(unannounced->cancels, 1);
+    unannounced->fail("Download was cancelled");
+    const auto toasts = pageToasts();
+    ASSERT_EQ(toasts.size(), 4u) << ::testing::PrintToString(toasts);
+    EXPECT_TRUE(toasts[1].starts_with("The download didn't finish: Not enough free disk space"))
+        << toasts[1];
+    EXPECT_TRUE(toasts[3].starts_with("The download didn't finish: Not enough free disk space"))
+        << toasts[3];
+    EXPECT_FALSE(fs::exists(landing.parent_path()));
+    EXPECT_EQ(router_->pendingCount(), 0u);
+}
+
 TEST_F(DownloadsTest, FinishedDownloadIsKeptWithItsSource) {
     auto download = std::make_shared<FakeDownload>("https://example.test/file.bin");
     router_->track(download, host_);
     std::ofstream(download->decide("file.bin")) << "body";
     download->finish();
+    platform_.queue().drain();
     ASSERT_EQ(keptFiles().size(), 1u);
     const std::string id = fs::path(keptFiles()[0]).stem().string();
     EXPECT_EQ((*recordOf(id))["source"], "https://example.test/file.bin");
@@ -292,6 +356,7 @@ TEST_F(DownloadsTest, UntrackedDownloadGoesToTheFrontWindow) {
     platform_.untrackedDownloads()(download);
     std::ofstream(download->decide("x.txt", "https://example.test/response")) << "x";
     download->finish();
+    platform_.queue().drain();
     ASSERT_EQ(keptFiles().size(), 1u);
     const std::string id = fs::path(keptFiles()[0]).stem().string();
     EXPECT_EQ((*recordOf(id))["source"], "https://example.test/response");
@@ -336,6 +401,7 @@ TEST_P(DownloadRouting, SendsEachKindWhereItBelongs) {
     browser_->shown = c.opened;
     const fs::path file = downloaded(c.file);
     router_->finish(file, host_, "https://example.test/src");
+    platform_.queue().drain();
     if (c.videoStored) {
         ASSERT_EQ(videos_->imports.size(), 1u);
         EXPECT_EQ(videos_->imports[0].files, std::vector<fs::path>{file});
@@ -419,7 +485,7 @@ class DownloadActs : public DownloadsTest, public ::testing::WithParamInterface<
 
 TEST_P(DownloadActs, AnswerAndChangeOnlyWhatTheyName) {
     const ActCase& c = GetParam();
-    const auto record = store_->keep(downloaded("kept.txt", "kept bytes"), "", docs());
+    const auto record = keep(downloaded("kept.txt", "kept bytes"), "");
     ASSERT_TRUE(record);
     const std::string keptId = (*record)["id"].get<std::string>();
     const Json id = c.id == "kept" ? Json(keptId) : c.id;
@@ -474,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadsTest, OpenDownloadHandsACopyUnderItsArrivalName) {
-    const auto record = store_->keep(downloaded("letter.docx", "doc"), "", docs());
+    const auto record = keep(downloaded("letter.docx", "doc"), "");
     ASSERT_TRUE(record);
     EXPECT_EQ(call("openDownload", (*record)["id"])->value, Json("ok"));
     platform_.queue().runUntil([&] { return !context_.pendingIncoming.empty(); });
@@ -490,7 +556,7 @@ TEST_F(DownloadsTest, ExportCopyUsesOnlyTheLastComponentOfTheRecordedName) {
     };
     for (const auto& c :
          std::vector<Case>{{"../../evil.txt", "evil.txt"}, {"..", ""}, {7, ""}, {"", ""}}) {
-        const auto record = store_->keep(downloaded("a.txt"), "", docs());
+        const auto record = keep(downloaded("a.txt"), "");
         ASSERT_TRUE(record);
         Json changed = *record;
         changed["name"] = c.name;
@@ -516,7 +582,10 @@ TEST_F(DownloadsTest, FilesActsReachTheRouterThroughThePageServices) {
 
 TEST_F(DownloadsTest, KeepThroughTheCenterUsesTheHostsStore) {
     DownloadCenter& center = *router_;
-    const auto record = center.keep(downloaded("song.mp3"), "SoundSite", *host_);
+    std::optional<Json> record;
+    center.keep(downloaded("song.mp3"), "SoundSite", *host_,
+                [&](std::optional<Json> kept) { record = std::move(kept); });
+    platform_.queue().runUntil([&] { return record.has_value(); });
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)["source"], "SoundSite");
     EXPECT_EQ(recordOf((*record)["id"].get<std::string>()), record);

@@ -69,11 +69,10 @@ struct KeptDownload {
 
 class RecordingDownloads final : public DownloadCenter {
 public:
-    std::optional<Json> keep(const std::filesystem::path& file, const std::string& source,
-                             WebViewController& /*host*/) override {
+    void keep(const std::filesystem::path& file, const std::string& source,
+              WebViewController& /*host*/, std::function<void(std::optional<Json>)> done) override {
         kept.push_back({file, source});
-        if (!takes) return std::nullopt;
-        return Json{{"name", file.filename().string()}};
+        done(takes ? std::optional<Json>(Json{{"name", file.filename().string()}}) : std::nullopt);
     }
     bool takes = true;
     std::vector<KeptDownload> kept;
