@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -62,8 +64,10 @@ int main() {
     vx::Settings settings(folder.path() / "settings.json");
     vx::SystemClock clock;
     vx::OutstandingWork outstanding;
-    vx::DocStore docs(main, settings, folder.path() / "data", folder.path() / "www", clock,
-                      outstanding);
+    auto docs = std::make_shared<vx::DocStore>(main, settings, folder.path() / "data",
+                                               folder.path() / "www", clock, outstanding);
+    // The copy runs on the thread that keeps: what is timed is the copy and its record.
+    vx::test::InlineWorkQueue work;
     vx::DownloadStore store(folder.path() / "data" / "files" / "downloads", folder.path() / "tmp",
                             clock);
 
@@ -94,7 +98,14 @@ int main() {
         ::sync();
 
         std::optional<vx::Json> record;
-        keeps.push_back(secondsOf([&] { record = store.keep(source, "bench", docs); }));
+        keeps.push_back(secondsOf([&] {
+            bool kept = false;
+            store.keep(source, "bench", docs, work, main, [&](std::optional<vx::Json> answer) {
+                record = std::move(answer);
+                kept = true;
+            });
+            main.runUntil([&] { return kept; });
+        }));
         if (!record) {
             std::fprintf(stderr, "keep failed\n");
             return 1;
