@@ -4,6 +4,7 @@
 // keeps files in is gone after the next start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -164,10 +165,14 @@ TEST_F(ProgramDamagedStateTest, LeftoversOfKilledCopiesAreGoneAfterTheNextStart)
     ASSERT_TRUE(writeFileAtomically(stillWriting, partOfACopy).ok());
 
     startAndWaitForAWindow();
+    const auto leftOver = [&](const LeftoverRow& row) {
+        return fs::exists(sandbox.storeRoot() / row.folder / row.name);
+    };
+    waitUntil([&] { return std::none_of(rows.begin(), rows.end(), leftOver); },
+              kStartTimeoutSeconds);
     for (const auto& row : rows) {
-        const fs::path file = sandbox.storeRoot() / row.folder / row.name;
-        EXPECT_TRUE(waitUntil([&] { return !fs::exists(file); }, kStartTimeoutSeconds))
-            << row.what << ": " << file << " is still there";
+        EXPECT_FALSE(leftOver(row))
+            << row.what << ": " << row.folder / row.name << " is still there";
     }
     EXPECT_TRUE(fs::exists(stillWriting));
 }
