@@ -42,9 +42,8 @@ RestorationStore::RestorationStore(std::filesystem::path stateDir)
 
 std::vector<SceneSession> RestorationStore::load() const {
     std::vector<SceneSession> sessions;
-    auto text = readWholeFile(file_);
-    auto state = text ? parseJson(*text) : std::nullopt;
-    if (!state || !state->is_object()) return sessions;
+    const auto state = readStateFile(file_);
+    if (!state) return sessions;
     auto scenes = state->find("scenes");
     if (scenes == state->end() || !scenes->is_array()) return sessions;
     for (const auto& entry : *scenes) {

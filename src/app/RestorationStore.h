@@ -9,7 +9,8 @@
 namespace vx {
 
 // The scenes to reconnect at the next start: one JSON file in the state folder, replaced
-// atomically each time it is written. A missing or damaged file reads as no scenes.
+// atomically each time it is written. A missing or damaged file reads as no scenes; a damaged one
+// is set aside first, so the next save does not replace it.
 class RestorationStore {
 public:
     static constexpr const char* kFileName = "scenes.json";

@@ -198,13 +198,24 @@ std::optional<std::filesystem::path> DocStore::sourceURL(std::optional<OfficeApp
 
 void DocStore::seedSamplesIfNeeded() {
     VX_MAIN_THREAD_ONLY(main_);
-    if (settings_.getBool(kSamplesSettingKey)) return;
-    auto text = readWholeFile(www_ / "samples" / "seed.json");
-    if (!text) return;
-    auto parsed = parseJson(*text);
-    if (!parsed || !parsed->is_object()) return;
-    std::int64_t now = clock_.nowMs();
-    queue_.sync([&] { seed(*parsed, now); });
+    if (settings_.getBool(kSamplesSettingKey)) {
+        // Stores seeded before the store kept its own copy of the mark get one.
+        queue_.async([layout = layout_] { SampleSeeder(layout).keepSeededMark(); });
+        return;
+    }
+    bool seeded = false;
+    queue_.sync([&] { seeded = seeder_.seededMarkIsKept(); });
+    if (!seeded) {
+        auto text = readWholeFile(www_ / "samples" / "seed.json");
+        if (!text) return;
+        auto parsed = parseJson(*text);
+        if (!parsed || !parsed->is_object()) return;
+        std::int64_t now = clock_.nowMs();
+        queue_.sync([&] {
+            seed(*parsed, now);
+            seeder_.keepSeededMark();
+        });
+    }
     settings_.set(kSamplesSettingKey, true);
 }
 

@@ -38,13 +38,14 @@ namespace vx {
 class DocStore final : public SourceLocator {
 public:
     static constexpr const char* kSamplesSettingKey = "vx.samples.v1";
-    // How old a hidden temporary file of an interrupted write must be before a new store removes
-    // it; another running instance's writes never take that long.
+    // How old a hidden temporary file of an interrupted write or copy must be before a new store
+    // removes it; a write still under way in a running instance changes its file all along.
     static constexpr std::chrono::seconds kLeftoverAge = std::chrono::minutes(5);
 
     // `root` is the store's folder ($XDG_DATA_HOME/VXOffice), `www` the suite's pages (for
-    // samples/seed.json). Creates the store folders, and removes from them the temporary files
-    // that writes of a killed process left behind (kLeftoverAge old).
+    // samples/seed.json). Creates the store folders, and removes from every folder under the
+    // root (records, sources, kept downloads, videos and clips) the temporary files that writes
+    // and copies of a killed process left behind (kLeftoverAge old).
     DocStore(MainQueue& main, Settings& settings, std::filesystem::path root,
              std::filesystem::path www, const Clock& clock, OutstandingWork outstanding);
     ~DocStore() override;
@@ -71,8 +72,9 @@ public:
                                                    const std::string& key) const override;
 
     // Once per user (main thread): copies www/samples/seed.json into the store and sets the
-    // samples flag. A missing or broken seed file leaves the flag unset, so the next window
-    // tries again.
+    // samples flag, keeping a copy of it in the store. A missing or broken seed file leaves the
+    // flag unset, so the next window tries again; a flag lost with a damaged settings file comes
+    // back from the store's copy, without seeding again.
     void seedSamplesIfNeeded();
     // Applies a parsed seed; runs on the caller's thread (the queue, from the call above).
     void seed(const Json& seed, std::int64_t nowMs);

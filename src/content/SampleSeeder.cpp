@@ -9,6 +9,9 @@ namespace vx {
 
 namespace {
 
+// In the store's root, where no listing looks.
+constexpr const char* kSeededMarkFile = ".samples-seeded";
+
 // Anything at the path counts, also a broken link or an entry that cannot be inspected.
 bool somethingIsAt(const std::filesystem::path& path) {
     std::error_code error;
@@ -32,6 +35,15 @@ void SampleSeeder::seed(const Json& seed, std::int64_t nowMs) const {
             }
         }
     }
+}
+
+bool SampleSeeder::seededMarkIsKept() const {
+    return somethingIsAt(layout_.root() / kSeededMarkFile);
+}
+
+void SampleSeeder::keepSeededMark() const {
+    if (seededMarkIsKept()) return;
+    writeFileAtomically(layout_.root() / kSeededMarkFile, "", kPrivateFileMode);
 }
 
 void SampleSeeder::seedRecord(OfficeApp app, const std::string& store, Json record,

@@ -17,6 +17,11 @@ public:
     // a store "docs" get "created" and "updated" set to `nowMs`.
     void seed(const Json& seed, std::int64_t nowMs) const;
 
+    // The store's own copy of the "seeded" mark, beside the records it is about: a settings file
+    // that is lost or damaged then never brings back the samples the user deleted.
+    bool seededMarkIsKept() const;
+    void keepSeededMark() const;
+
 private:
     void seedRecord(OfficeApp app, const std::string& store, Json record, std::int64_t nowMs) const;
 

@@ -36,11 +36,6 @@ void StoreLayout::createFolders() const {
 
 void StoreLayout::removeLeftovers(std::chrono::seconds age) const {
     removeLeftoverTemporaryFiles(root_, age);
-    removeLeftoverTemporaryFiles(root_ / kSharedStore, age);
-    for (const auto& [app, stores] : allowedStores()) {
-        for (const auto& store : stores)
-            removeLeftoverTemporaryFiles(root_ / rawValue(app) / store, age);
-    }
 }
 
 std::optional<std::filesystem::path> StoreLayout::folder(std::optional<OfficeApp> app,

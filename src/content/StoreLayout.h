@@ -30,8 +30,9 @@ public:
     // write later.
     void createFolders() const;
 
-    // Removes from the root and every store folder the hidden temporary files that writes cut
-    // short by a killed process left behind, once they are `age` old.
+    // Removes from every folder under the root the hidden temporary files that writes and copies
+    // cut short by a killed process left behind, once they are `age` old: the stores' records and
+    // sources, and beside them the kept downloads, the videos and their clips.
     void removeLeftovers(std::chrono::seconds age) const;
 
     // "kv" for any app or none; an allowed store's folder for an app; otherwise nothing.

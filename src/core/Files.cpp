@@ -1,11 +1,13 @@
 #include "core/Files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -138,7 +140,11 @@ int removeLeftoverTemporaryFiles(const fs::path& folder, std::chrono::seconds ag
     const auto cutoff = fs::file_time_type::clock::now() - age;
     int removed = 0;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // Links to folders are not followed: only what lies under `folder` itself is looked at.
+    for (fs::recursive_directory_iterator
+             it(folder, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with(kTemporaryPrefix)) continue;
         std::error_code unreadable;
@@ -149,6 +155,39 @@ int removeLeftoverTemporaryFiles(const fs::path& folder, std::chrono::seconds ag
         if (::unlink(it->path().c_str()) == 0) ++removed;
     }
     return removed;
+}
+
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+std::optional<fs::path> setAsideDamagedFile(const fs::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) return std::nullopt;
+    // Named after when the damaged version was last written, which tells two of them apart and
+    // says which one a user wants back.
+    char stamp[32] = "unknown";
+    struct tm written {};
+    if (::gmtime_r(&info.st_mtime, &written)) {
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &written);
+    }
+    const std::string base = file.filename().string() + "." + stamp;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string suffix = attempt == 1 ? "" : "-" + std::to_string(attempt);
+        fs::path aside = file.parent_path() / (base + suffix + std::string(kDamagedExtension));
+        if (renameWithoutReplacing(file, aside)) {
+            syncFolder(file.parent_path());
+            return aside;
+        }
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {

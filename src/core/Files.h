@@ -49,12 +49,27 @@ Result<CopyEnd> copyContents(const FileDescriptor& source, const FileDescriptor&
                              const std::function<bool()>& abandoned = {},
                              std::size_t pieceBytes = kKernelCopyPieceBytes);
 
-// Removes the hidden temporary files of writeFileAtomically directly in `folder` that were last
-// changed more than `age` ago: the leftovers of a process killed in the middle of a write. A
-// write takes moments, so a running instance's file is never that old. Only regular files with
-// the temporary name are removed, never through a link; errors are ignored. Gives the number
-// removed.
+// Removes the hidden temporary files of writeFileAtomically anywhere under `folder` (links to
+// folders are not followed) that were last changed more than `age` ago: the leftovers of a process
+// killed in the middle of a write or a copy. A running instance's writes change their file all
+// along, so a file it is still writing is never that old. Only regular files with the temporary
+// name are removed, never through a link; errors are ignored. Gives the number removed.
 int removeLeftoverTemporaryFiles(const fs::path& folder, std::chrono::seconds age);
+
+// Renames `from` to `to` unless something is at `to` already (errno EEXIST then). File systems
+// without the kernel's no-replace rename get a hard link and an unlink, which never replaces
+// either.
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to);
+
+// What a file set aside by setAsideDamagedFile ends with.
+inline constexpr std::string_view kDamagedExtension = ".damaged";
+
+// Moves a state file that could not be read out of the way, into the same folder under its name
+// followed by the UTC time it was last written and ".damaged", as in
+// "settings.json.20261217T225012Z.damaged" ("-2" and on go before ".damaged" when that is taken),
+// so that writing the defaults never loses what it held. Gives the new path, or nothing when there
+// was no file or it could not be moved.
+std::optional<fs::path> setAsideDamagedFile(const fs::path& file);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const fs::path& path);

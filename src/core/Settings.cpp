@@ -5,20 +5,8 @@
 
 namespace vx {
 
-namespace {
-
-Json readSettings(const std::filesystem::path& file) {
-    const auto text = readWholeFile(file);
-    if (!text) return Json::object();
-    auto parsed = parseJson(*text);
-    if (!parsed || !parsed->is_object()) return Json::object();
-    return std::move(*parsed);
-}
-
-}  // namespace
-
 Settings::Settings(std::filesystem::path file)
-    : file_(std::move(file)), values_(readSettings(file_)) {}
+    : file_(std::move(file)), values_(readStateFile(file_).value_or(Json::object())) {}
 
 Json Settings::get(const std::string& key) const {
     std::lock_guard lock(mutex_);

@@ -9,7 +9,8 @@
 namespace vx {
 
 // The program's user settings under "vx." keys: one JSON object kept in one file (mode 0600),
-// replaced atomically on every change. A missing or damaged file reads as no settings.
+// replaced atomically on every change. A missing or damaged file reads as no settings; a damaged
+// one is set aside first, so the next change does not replace it.
 class Settings {
 public:
     explicit Settings(std::filesystem::path file);

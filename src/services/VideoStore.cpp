@@ -52,19 +52,6 @@ std::string randomToken() {
     return base36((static_cast<std::uint64_t>(device()) << 32) | device());
 }
 
-// Renames `from` to `to` unless something is at `to` already (errno EEXIST then). File systems
-// without the kernel's no-replace rename get a hard link and an unlink, which never replaces
-// either.
-bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 bool isLetterOrNumber(UChar32 codePoint) {
     return (U_GET_GC_MASK(codePoint) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }

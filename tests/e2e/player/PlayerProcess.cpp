@@ -176,7 +176,11 @@ bool PlayerProcess::start(const Json& settings) {
         values[std::string("vx.player.social.origin.") + name] = sites_.origin();
     }
     values.update(settings);
-    std::ofstream(settingsFile()) << values.dump();
+    return startOverSettingsText(values.dump());
+}
+
+bool PlayerProcess::startOverSettingsText(const std::string& text) {
+    std::ofstream(settingsFile()) << text;
 
     int in[2];
     int out[2];

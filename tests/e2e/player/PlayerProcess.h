@@ -31,6 +31,8 @@ public:
 
     // Starts the program; the settings file gets `settings` merged over the site origins.
     bool start(const Json& settings = Json::object());
+    // Starts the program over a settings file that holds `text`, whatever it is.
+    bool startOverSettingsText(const std::string& text);
     // Writes raw bytes to its standard input.
     bool write(const std::string& bytes);
     bool send(const Json& command) { return write(*line_protocol::messageLine(command)); }

@@ -290,6 +290,32 @@ TEST_F(PlayerProgramTest, AGigabyteLineWithoutALineFeedIsDroppedInBoundedMemory)
     EXPECT_FALSE(player.nextEvent(1));
 }
 
+// A settings file holding a value nested a million levels deep is kept aside as it was, and the
+// program starts on its defaults, takes its first command and ends as usual. (A command that
+// shows a window would load the sites' real addresses on the defaults, so the one here is
+// "active"; the unit tests show a window over such a file.)
+TEST_F(PlayerProgramTest, ANestedSettingsFileIsKeptAsideAndTheProgramStartsOnItsDefaults) {
+    const std::string damaged = R"({"vx.player.watch.site":)" + std::string(1'000'000, '[') +
+                                std::string(1'000'000, ']') + "}";
+    ASSERT_TRUE(player.startOverSettingsText(damaged));
+    ASSERT_EQ(player.nextEvent(), (Json{{"event", "ready"}}));
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(player.settingsFile().parent_path())) {
+        kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string name = kept[0].filename().string();
+    EXPECT_TRUE(name.starts_with("vx-player.json.") && name.ends_with(".damaged")) << name;
+    EXPECT_EQ(readWholeFile(kept[0]), damaged);
+
+    ASSERT_TRUE(player.send({{"cmd", "active"}, {"on", true}}));
+    EXPECT_FALSE(player.nextEvent(1));
+    player.closeInput();
+    const auto status = player.waitForEnd(10);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
 TEST_F(PlayerProgramTest, EndOfInputEndsTheProgramPromptlyWithItsWindowsShown) {
     startPlayer();
     ASSERT_TRUE(player.send({{"cmd", "show"}, {"kind", "watch"}}));

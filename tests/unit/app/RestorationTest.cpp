@@ -94,6 +94,7 @@ struct DamagedCase {
     std::string name;
     std::string text;
     std::size_t sessions;
+    bool setAside = false;  // the file does not parse as an object, so it is kept aside as it was
 };
 
 class DamagedStateTest : public RestorationTest,
@@ -104,22 +105,38 @@ TEST_P(DamagedStateTest, ReadsWhatItCanAndStartsAnyway) {
     ASSERT_TRUE(writeFileAtomically(restoration_.file(), GetParam().text).ok());
 
     EXPECT_EQ(restoration_.load().size(), GetParam().sessions);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(context_.paths.stateDir)) {
+        kept.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    if (GetParam().setAside) {
+        EXPECT_TRUE(kept[0].starts_with("scenes.json.") && kept[0].ends_with(".damaged"))
+            << kept[0];
+        EXPECT_EQ(readWholeFile(context_.paths.stateDir / kept[0]), GetParam().text);
+    } else {
+        EXPECT_EQ(kept[0], "scenes.json");
+    }
     app_.applicationDidActivate();
     EXPECT_GE(scenes_.connectedScenes().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedStateTest,
-    ::testing::Values(DamagedCase{"notJson", "{scenes: [", 0}, DamagedCase{"array", "[1, 2]", 0},
-                      DamagedCase{"scenesNotArray", R"({"scenes": {}})", 0},
-                      DamagedCase{"badEntries",
-                                  R"({"scenes": [7, {"activity": 3}, {"activity": {"type": 1}},
+    ::testing::Values(
+        DamagedCase{"notJson", "{scenes: [", 0, true}, DamagedCase{"array", "[1, 2]", 0, true},
+        DamagedCase{"tooDeep",
+                    R"({"scenes": [{"activity": {"type": "t", "userInfo": {"a":)" +
+                        std::string(200'000, '[') + std::string(200'000, ']') + "}}}]}",
+                    0, true},
+        DamagedCase{"scenesNotArray", R"({"scenes": {}})", 0},
+        DamagedCase{"badEntries",
+                    R"({"scenes": [7, {"activity": 3}, {"activity": {"type": 1}},
                         {"activity": {"type": "com.corbanix.vxoffice.window",
                                       "userInfo": {"path": "doc/index.html"}}}]})",
-                                  1},
-                      DamagedCase{"userInfoNotObject",
-                                  R"({"scenes": [{"activity": {"type": "t", "userInfo": "x"}}]})",
-                                  1}),
+                    1},
+        DamagedCase{"userInfoNotObject",
+                    R"({"scenes": [{"activity": {"type": "t", "userInfo": "x"}}]})", 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RestorationTest, AStateWithoutAPageWindowStillOpensOne) {

@@ -50,8 +50,10 @@ protected:
                 }
                 break;
             case Writer::seeding:
-                // Seeding never replaces a record: it always starts from a missing one.
+                // Seeding never replaces a record: it always starts from a missing one, in a
+                // store that was never seeded.
                 fs::remove(dataRoot_ / "doc/docs/welcome.json");
+                fs::remove(dataRoot_ / ".samples-seeded");
                 fs::create_directories(www_ / "samples");
                 writeFile(www_ / "samples" / "seed.json",
                           R"({"doc": {"docs": [{"id": "welcome"}]}})");

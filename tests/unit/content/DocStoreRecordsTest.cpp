@@ -214,16 +214,20 @@ TEST_F(DocStoreRecords, AllListsRecordsWithEscapedLoneSurrogates) {
     EXPECT_EQ(act("all", OfficeApp::pdf, "edits", "").text(), R"([{"t":"a\ud800"}])");
 }
 
-// A program killed in the middle of a write leaves its hidden temporary file; the next start
-// removes those old enough, in every store folder, and leaves a running instance's alone.
+// A program killed in the middle of a write or a copy leaves its hidden temporary file; the next
+// start removes those old enough, in every store folder and every folder beside them where kept
+// downloads, videos and clips go, and leaves a running instance's alone.
 TEST_F(DocStoreRecords, NewStoreRemovesOldTemporaryFilesOfKilledWrites) {
     const auto old = std::filesystem::file_time_type::clock::now() - DocStore::kLeftoverAge -
                      std::chrono::seconds(1);
     const std::vector<std::filesystem::path> leftovers = {
         storeFolder(std::nullopt, "kv") / ".vxtmp-0123456789abcdef",
         storeFolder(OfficeApp::sheets, "books") / ".vxtmp-0123456789abcdef",
-        storeFolder(OfficeApp::sheets, "src") / ".vxtmp-0123456789abcdef"};
+        storeFolder(OfficeApp::sheets, "src") / ".vxtmp-0123456789abcdef",
+        dataRoot_ / "files" / "downloads" / ".vxtmp-0123456789abcdef",
+        dataRoot_ / "video" / "files" / ".vxtmp-video-0123456789ab.mp4"};
     for (const auto& file : leftovers) {
+        std::filesystem::create_directories(file.parent_path());
         writeFile(file, "{\"cut");
         std::filesystem::last_write_time(file, old);
     }

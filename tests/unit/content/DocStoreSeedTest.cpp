@@ -49,6 +49,32 @@ TEST_F(DocStoreSeed, SeedsOnlyOnce) {
     EXPECT_FALSE(std::filesystem::exists(storeFolder(OfficeApp::doc, "docs") / "welcome.json"));
 }
 
+// The flag lost with a damaged settings file comes back from the store's own copy, and the
+// samples the user deleted stay deleted; so does a flag set before the store kept a copy.
+TEST_F(DocStoreSeed, ALostFlagDoesNotBringDeletedSamplesBack) {
+    writeSeed(R"({"doc": {"docs": [{"id": "welcome"}, {"id": "tour"}]}})");
+    store_->seedSamplesIfNeeded();
+    act("del", OfficeApp::doc, "docs", "welcome");
+    settings_.remove(DocStore::kSamplesSettingKey);
+
+    makeStore()->seedSamplesIfNeeded();
+    EXPECT_TRUE(seeded());
+    EXPECT_THAT(fileNames(storeFolder(OfficeApp::doc, "docs")),
+                ::testing::UnorderedElementsAre("tour.json"));
+
+    // A store seeded while only the settings held the flag.
+    std::filesystem::remove(dataRoot_ / ".samples-seeded");
+    auto upgraded = makeStore();
+    upgraded->seedSamplesIfNeeded();
+    // The store's queue runs in order: once an act is answered, the copy is kept.
+    call(Json{{"act", "all"}, {"store", "kv"}}, std::nullopt, upgraded.get());
+    settings_.remove(DocStore::kSamplesSettingKey);
+    makeStore()->seedSamplesIfNeeded();
+    EXPECT_TRUE(seeded());
+    EXPECT_THAT(fileNames(storeFolder(OfficeApp::doc, "docs")),
+                ::testing::UnorderedElementsAre("tour.json"));
+}
+
 struct UnusableSeedCase {
     const char* name;
     std::optional<std::string> seed;  // none: no seed file at all

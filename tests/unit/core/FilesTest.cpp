@@ -176,33 +176,69 @@ TEST_F(AtomicWriteTest, ACopyThatFailsPartWayKeepsTheOldFileAndLeavesNoPart) {
               (std::set<std::string>{"record.json", "large.bin"}));
 }
 
-// What a process killed during a write leaves: removed once old, never while a write may still
-// be running, and only files of that name.
+// What a process killed during a write leaves: removed once old, in the folder and every folder
+// under it, never while a write may still be running, only files of that name, and never through
+// a link to a folder elsewhere.
 TEST(LeftoverTemporaryFilesTest, OnlyOldHiddenTemporaryFilesGo) {
     TempFolder folder;
+    TempFolder elsewhere;
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
-    const auto write = [&](const std::string& name, bool aged) {
-        std::ofstream(folder / name) << "x";
-        if (aged) fs::last_write_time(folder / name, old);
+    const auto write = [&](const fs::path& file, bool aged) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+        if (aged) fs::last_write_time(file, old);
     };
-    write(".vxtmp-0123456789abcdef", true);
-    write(".vxtmp-fresh00000000000", false);
-    write("a.json", true);
-    write(".hidden", true);
-    write("k.json.0123456789abcdef.part", true);
+    write(folder / ".vxtmp-0123456789abcdef", true);
+    write(folder / "video/files/.vxtmp-video-0123456789.mp4", true);
+    write(folder / "files/downloads/.vxtmp-0123456789abcdef", true);
+    write(folder / ".vxtmp-fresh00000000000", false);
+    write(folder / "video/files/.vxtmp-fresh00000000000", false);
+    write(folder / "a.json", true);
+    write(folder / ".hidden", true);
+    write(folder / "k.json.0123456789abcdef.part", true);
     fs::create_directory(folder / ".vxtmp-folder0000000000");
     fs::last_write_time(folder / ".vxtmp-folder0000000000", old);
     fs::create_symlink(folder / "a.json", folder / ".vxtmp-link00000000000");
+    write(elsewhere / ".vxtmp-0123456789abcdef", true);
+    fs::create_directory_symlink(elsewhere.path(), folder / "linked");
 
-    EXPECT_EQ(removeLeftoverTemporaryFiles(folder.path(), std::chrono::minutes(5)), 1);
+    EXPECT_EQ(removeLeftoverTemporaryFiles(folder.path(), std::chrono::minutes(5)), 3);
     std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-        left.insert(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        left.insert(entry.path().lexically_relative(folder.path()).string());
     }
-    EXPECT_EQ(left, (std::set<std::string>{".vxtmp-fresh00000000000", "a.json", ".hidden",
-                                           "k.json.0123456789abcdef.part",
-                                           ".vxtmp-folder0000000000", ".vxtmp-link00000000000"}));
+    EXPECT_EQ(left,
+              (std::set<std::string>{
+                  ".vxtmp-fresh00000000000", "a.json", ".hidden", "k.json.0123456789abcdef.part",
+                  ".vxtmp-folder0000000000", ".vxtmp-link00000000000", "video", "video/files",
+                  "video/files/.vxtmp-fresh00000000000", "files", "files/downloads", "linked"}));
+    EXPECT_TRUE(fs::exists(elsewhere / ".vxtmp-0123456789abcdef"));
     EXPECT_EQ(removeLeftoverTemporaryFiles(folder / "missing", std::chrono::minutes(5)), 0);
+}
+
+// A state file that could not be read goes aside under its name, the time it was last written
+// and ".damaged"; a second one of the same time never replaces the first.
+TEST(SetAsideDamagedFileTest, KeepsEveryDamagedVersion) {
+    TempFolder folder;
+    const fs::path file = folder / "settings.json";
+    const auto written = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto setAside = [&](const std::string& content) {
+        std::ofstream(file) << content;
+        fs::last_write_time(file, written);
+        return setAsideDamagedFile(file);
+    };
+    const auto first = setAside("{\"vx.samples.v1\":tr");
+    const auto second = setAside("[[[");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(first->parent_path(), folder.path());
+    const std::string name = first->filename().string();
+    EXPECT_TRUE(name.starts_with("settings.json.") && name.ends_with("Z.damaged")) << name;
+    EXPECT_EQ(second->filename().string(), name.substr(0, name.size() - 8) + "-2.damaged");
+    EXPECT_EQ(readWholeFile(*first), "{\"vx.samples.v1\":tr");
+    EXPECT_EQ(readWholeFile(*second), "[[[");
+    EXPECT_EQ(setAsideDamagedFile(file), std::nullopt);
 }
 
 TEST(ReadWholeFileTest, NothingForMissingFilesAndFolders) {

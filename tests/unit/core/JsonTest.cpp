@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Json.h"
@@ -91,6 +92,47 @@ TEST(JsonTest, ParseJsonReadsAnyValue) {
     EXPECT_EQ(parseJson(R"({"a":[1,"x",null]})"), Json({{"a", {1, "x", nullptr}}}));
     EXPECT_EQ(parseJson("null"), Json(nullptr));
     EXPECT_EQ(parseJson(" \"text\" "), Json("text"));
+}
+
+// `depth` arrays or objects, one inside the other, around a value.
+std::string nested(std::size_t depth, bool objects, std::string_view inner = "1") {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += objects ? R"({"a":)" : "[";
+    text += inner;
+    text.append(depth, objects ? '}' : ']');
+    return text;
+}
+
+// Copying and writing a value recurse once per level: a value deeper than the bound is refused
+// like a syntax error, by parseJson and isJsonText alike, however deep it goes.
+TEST(JsonTest, ValuesNestedDeeperThanTheBoundAreRefused) {
+    struct DepthCase {
+        std::size_t depth;
+        bool objects;
+        bool reads;
+    };
+    const std::vector<DepthCase> cases = {
+        {kMaxJsonDepth, false, true},      {kMaxJsonDepth, true, true},
+        {kMaxJsonDepth + 1, false, false}, {kMaxJsonDepth + 1, true, false},
+        {1'000'000, false, false},         {1'000'000, true, false},
+    };
+    for (const auto& [depth, objects, reads] : cases) {
+        SCOPED_TRACE(testing::Message() << depth << (objects ? " objects" : " arrays"));
+        const std::string text = nested(depth, objects);
+        EXPECT_EQ(isJsonText(text), reads);
+        const auto parsed = parseJson(text);
+        ASSERT_EQ(parsed.has_value(), reads);
+        if (reads) EXPECT_EQ(compactJson(*parsed), text);
+    }
+    // Depth counts nesting, not containers side by side; a lone surrogate changes nothing.
+    std::string wide = "[";
+    for (int i = 0; i < 1000; ++i) wide += nested(kMaxJsonDepth - 1, false) + ",";
+    wide += "1]";
+    EXPECT_TRUE(parseJson(wide));
+    EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1, false, R"("\ud800")")));
+    EXPECT_TRUE(parseJson(nested(kMaxJsonDepth, false, R"("\ud800")")));
+    // An unclosed deep text is a syntax error, not a crash.
+    EXPECT_FALSE(parseJson(std::string(1'000'000, '[')));
 }
 
 }  // namespace

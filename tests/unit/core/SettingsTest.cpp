@@ -46,14 +46,27 @@ TEST_F(SettingsTest, MissingKeysAndOtherTypesGiveTheFallback) {
     EXPECT_FALSE(settings.getBool("vx.text"));
 }
 
-TEST_F(SettingsTest, DamagedFileReadsAsNoSettingsAndIsReplacedOnChange) {
-    for (const char* damaged : {"{\"vx.samples.v1\":tr", "[true]", "\"text\"", ""}) {
+// A damaged file is set aside as it was before the first change writes a new one; a value nested
+// too deep to copy or write counts as damaged.
+TEST_F(SettingsTest, DamagedFileReadsAsNoSettingsAndIsKeptAside) {
+    const std::string tooDeep = std::string(100'000, '[') + std::string(100'000, ']');
+    for (const std::string damaged :
+         {std::string("{\"vx.samples.v1\":tr"), std::string("[true]"), std::string("\"text\""),
+          std::string(), "{\"vx.samples.v1\":true,\"vx.x\":" + tooDeep + "}"}) {
+        SCOPED_TRACE(damaged.substr(0, 40));
+        fs::remove_all(file.parent_path());
         fs::create_directories(file.parent_path());
         ASSERT_TRUE(writeFileAtomically(file, damaged).ok());
         Settings settings(file);
-        EXPECT_EQ(settings.get("vx.samples.v1"), Json(nullptr)) << damaged;
+        EXPECT_EQ(settings.get("vx.samples.v1"), Json(nullptr));
         settings.set("vx.player.off", false);
-        EXPECT_EQ(parseJson(*readWholeFile(file)), Json({{"vx.player.off", false}})) << damaged;
+        EXPECT_EQ(parseJson(*readWholeFile(file)), Json({{"vx.player.off", false}}));
+        const auto names = TempFolder::namesIn(file.parent_path());
+        ASSERT_EQ(names.size(), 2u);
+        const std::string aside =
+            *names.begin() == "settings.json" ? *names.rbegin() : *names.begin();
+        EXPECT_TRUE(aside.starts_with("settings.json.") && aside.ends_with(".damaged")) << aside;
+        EXPECT_EQ(readWholeFile(file.parent_path() / aside), damaged);
     }
 }
 

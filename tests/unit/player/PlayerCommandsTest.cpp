@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerFixture.h"
+#include "core/Files.h"
 
 namespace vx::test {
 namespace {
@@ -193,6 +194,26 @@ TEST_F(PlayerCommandsTest, SettingsInTheFileSurviveARestart) {
     reopenSettings();
     EXPECT_EQ(settings().get("vx.player.watch.site"), Json(3));
     EXPECT_EQ(settings().get("vx.player.watch.zoom.YouTube"), Json(1.1));
+}
+
+// A settings file holding a value nested a million levels deep ended the program at its first
+// command, which reads and writes the settings: it is kept aside, and the command acts on the
+// defaults.
+TEST_F(PlayerCommandsTest, ANestedSettingsFileIsKeptAsideAndTheFirstCommandActs) {
+    const auto file = folder / "vx-player.json";
+    const std::string damaged = R"({"vx.player.watch.site":)" + std::string(1'000'000, '[') +
+                                std::string(1'000'000, ']') + "}";
+    ASSERT_TRUE(writeFileAtomically(file, damaged).ok());
+    reopenSettings();
+
+    handle(R"({"cmd":"show","kind":"watch"})");
+    EXPECT_EQ(takeEvents(), std::vector<Json>{event("shown", "watch")});
+    EXPECT_EQ(parseJson(readWholeFile(file).value_or("")), Json({{"vx.player.watch.site", 0}}));
+    const auto names = TempFolder::namesIn(folder.path());
+    ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    const std::string aside = *names.rbegin();
+    EXPECT_TRUE(aside.starts_with("vx-player.json.") && aside.ends_with(".damaged")) << aside;
+    EXPECT_EQ(readWholeFile(folder / aside), damaged);
 }
 
 }  // namespace
