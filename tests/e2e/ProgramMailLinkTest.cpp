@@ -1,5 +1,7 @@
 // A mail link in a page of the real program goes to the desktop's mail application, found the way
-// the desktop finds it (its default application for mailto), and the page stays where it is.
+// the desktop finds it (its default application for mailto), when the user follows it: once per
+// click, without the files the address asks to attach, and the page stays where it is. What the
+// page does on its own reaches no application.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,9 +10,11 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "KvRecords.h"
 #include "ProgramSandbox.h"
+#include "ProgramWindows.h"
 #include "core/Files.h"
 #include "core/PrivateTempDir.h"
 
@@ -21,16 +25,16 @@ namespace fs = std::filesystem;
 
 constexpr double kPageTimeoutSeconds = 60;
 constexpr double kAfterClickTimeoutSeconds = 20;
-constexpr const char* kHandlerName = "vx-e2e-mail.desktop";
 
 class ProgramMailLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        fs::copy_file(sandbox.www() / "desktop" / "links.html",
+        if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+        fs::copy_file(sandbox.www() / "desktop" / "mail-link.html",
                       sandbox.www() / "doc" / "index.html", fs::copy_options::overwrite_existing);
         folder = makePrivateTempDir("vx-e2e-mail-");
-        ASSERT_NO_FATAL_FAILURE(installMailRecorder());
+        ASSERT_TRUE(sandbox.recordHandedAddresses({"mailto", "tel"}, handed()));
     }
 
     void TearDown() override {
@@ -39,52 +43,41 @@ protected:
         if (!folder.empty()) fs::remove_all(folder, ignored);
     }
 
-    // The program's desktop gets a mail application that only notes the addresses it is given.
-    void installMailRecorder() {
-        const auto recorder = folder / "record-address";
-        ASSERT_TRUE(writeFileAtomically(recorder, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
-                                                      handed().string() + "'\n")
-                        .ok());
-        fs::permissions(recorder, fs::perms::owner_all);
-        fs::create_directories(sandbox.dataHome() / "applications");
-        ASSERT_TRUE(writeFileAtomically(sandbox.dataHome() / "applications" / kHandlerName,
-                                        "[Desktop Entry]\nType=Application\nName=Mail recorder\n"
-                                        "NoDisplay=true\nMimeType=x-scheme-handler/mailto;\nExec=" +
-                                            recorder.string() + " %u\n")
-                        .ok());
-        fs::create_directories(sandbox.configHome());
-        ASSERT_TRUE(writeFileAtomically(sandbox.configHome() / "mimeapps.list",
-                                        std::string("[Default Applications]\n"
-                                                    "x-scheme-handler/mailto=") +
-                                            kHandlerName + "\n")
-                        .ok());
-    }
-
     fs::path handed() const { return folder / "handed-addresses.txt"; }
+    std::string handedText() const { return readWholeFile(handed()).value_or(""); }
 
     ProgramSandbox sandbox;
     KvRecords records{sandbox.storeRoot()};
+    std::shared_ptr<void> display = holdDisplay();
     fs::path folder;
 };
 
 TEST_F(ProgramMailLinkTest, AMailLinkGoesToTheMailApplicationAndThePageStays) {
-    const std::string page = "vxoffice://app/doc/index.html?click=mail";
-    ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html?click=mail"));
+    const std::string page = "vxoffice://app/doc/index.html";
+    ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html"));
     ASSERT_TRUE(sandbox.start());
-    ASSERT_TRUE(records.waitFor("linksPage", kPageTimeoutSeconds)) << "the page never loaded";
+    // A second after the page's own tries: by then they would have reached the recorder.
+    ASSERT_TRUE(records.waitFor("mailLinkPage", kPageTimeoutSeconds)) << "the page never loaded";
+    std::vector<unsigned long> windows;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            windows = pageWindowsOf(sandbox.pid());
+            return !windows.empty();
+        },
+        kPageTimeoutSeconds));
+    EXPECT_EQ(handedText(), "") << "the page reached the desktop on its own";
 
-    // The recorder writes a whole line per address.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    auto handedText = [&] { return readWholeFile(handed()).value_or(""); };
-    while (!handedText().ends_with('\n') && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(handedText(), "mailto:team@example.org?subject=Plan\n");
-
-    // The page that followed the link is still the one that reports a second later.
-    auto after = records.waitFor("linksPageAfterClick", kAfterClickTimeoutSeconds);
+    // The link covers the page: the user clicks it.
+    ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", "--window", std::to_string(windows.back()),
+                               "240", "320", "click", "1"}),
+              0);
+    // The recorder writes a whole line per address; the page's second address of the same click
+    // is decided well before it says where it is, a second later.
+    EXPECT_TRUE(waitUntil([&] { return handedText().ends_with('\n'); }, kAfterClickTimeoutSeconds));
+    auto after = records.waitFor("mailLinkAfterClick", kAfterClickTimeoutSeconds);
     ASSERT_TRUE(after) << "the page went away";
     EXPECT_EQ(*after, page);
+    EXPECT_EQ(handedText(), "mailto:team@example.org?subject=Plan&body=Hi\n");
 }
 
 }  // namespace
