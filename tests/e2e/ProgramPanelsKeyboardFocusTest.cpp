@@ -500,11 +500,14 @@ TEST_F(ProgramPanelsKeyboardFocusTest, MailFramesOfASitePageReachNoApplicationAn
     ASSERT_TRUE(sandbox.restoreWindowsOn({"doc/index.html", "sheets/index.html"}));
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}}));
+    // The other window times its bridge for ten seconds from now; the site page sends its frames
+    // three seconds after its load.
+    ASSERT_TRUE(hostile->waitFor("load=/new"));
+    ASSERT_TRUE(records.put("timingGo", true));
     ASSERT_TRUE(hostile->waitFor("frames=100"))
         << "the site page never sent its frames; it said: " << said(*hostile);
     screenshot("panels2-mail-frames.png");
 
-    // The other window times its bridge for twenty seconds from its load.
     const auto timing = records.waitFor("bridgeTiming", kPageTimeoutSeconds);
     ASSERT_TRUE(timing) << "the other window never finished timing its bridge";
     const double p99 = timing->value("p99", -1.0);
