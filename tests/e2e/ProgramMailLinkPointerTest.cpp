@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr double kPageTimeoutSeconds = 60;
 constexpr double kAfterClickTimeoutSeconds = 20;
 
-class ProgramMailLinkTest : public ::testing::Test {
+class ProgramMailLinkPointerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
@@ -52,7 +52,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(ProgramMailLinkTest, AMailLinkGoesToTheMailApplicationAndThePageStays) {
+TEST_F(ProgramMailLinkPointerTest, AMailLinkGoesToTheMailApplicationAndThePageStays) {
     const std::string page = "vxoffice://app/doc/index.html";
     ASSERT_TRUE(sandbox.restoreWindowOn("doc/index.html"));
     ASSERT_TRUE(sandbox.start());
