@@ -92,19 +92,19 @@ NavigationPolicy BrowserTab::decidePolicy(const NavigationAction& action) {
     // does (decideResponse). A new window has no frame yet and is checked here.
     if (!action.opensNewWindow) return SiteViewDelegate::decidePolicy(action);
     // Allowed, the engine asks for the new window's view next (createWebView).
-    const NavigationPolicy policy = newWindowPolicy(action.url);
+    const NavigationPolicy policy = newWindowPolicy(action);
     allowedNewWindow_ =
         policy == NavigationPolicy::allow ? std::optional(action.url) : std::nullopt;
     return policy;
 }
 
-NavigationPolicy BrowserTab::newWindowPolicy(const std::string& url) {
-    if (handedOver(url)) return NavigationPolicy::cancel;
-    NavigationAction inTab;
-    inTab.url = url;
+NavigationPolicy BrowserTab::newWindowPolicy(const NavigationAction& action) {
+    if (handedOver(action.url)) return NavigationPolicy::cancel;
+    NavigationAction inTab = action;
     inTab.isMainFrame = true;
+    inTab.opensNewWindow = false;
     const SitePolicy decision = SitePolicy::forNavigation(inTab);
-    if (!decision.toDesktop.empty()) platform_.openURI(decision.toDesktop);
+    if (!decision.toDesktop.empty()) desktopHandoff_.offer(inTab);
     return decision.policy;
 }
 
@@ -112,8 +112,9 @@ WebView* BrowserTab::createWebView(const NavigationAction& action, const WebView
     // A link to a new window was decided just before; a page's window.open comes without a
     // decision. Without an address it opens a blank page, which its opener may write into.
     const bool decided = std::exchange(allowedNewWindow_, std::nullopt) == action.url;
-    const std::string url = action.url.empty() ? "about:blank" : action.url;
-    if (!decided && newWindowPolicy(url) != NavigationPolicy::allow) return nullptr;
+    NavigationAction opened = action;
+    if (opened.url.empty()) opened.url = "about:blank";
+    if (!decided && newWindowPolicy(opened) != NavigationPolicy::allow) return nullptr;
     auto browser = browser_.lock();
     return browser ? &browser->openPopUpTab(opener) : nullptr;
 }

@@ -96,9 +96,9 @@ public:
 private:
     // Whether VX Player took the page at `url` instead of this tab; then the toast says so.
     bool handedOver(const std::string& url);
-    // A new window to `url` is a tab of its own, where the rule of a page's own navigations
-    // holds: allowed, or cancelled after VX Player or the desktop took it.
-    NavigationPolicy newWindowPolicy(const std::string& url);
+    // A new window to `action`'s address is a tab of its own, where the rule of a page's own
+    // navigations holds: allowed, or cancelled after VX Player or the desktop took it.
+    NavigationPolicy newWindowPolicy(const NavigationAction& action);
     // The window a page's dialog shows over, when it may show one now.
     Window* dialogWindow() const;
     // The host of the tab's address; empty for none.

@@ -5,8 +5,9 @@
 
 namespace vx {
 
-// Hands an address of any scheme to the application the desktop has for it: the one way out
-// beyond http(s), mailto and tel, for addresses the program chose itself, never a page's.
+// Hands an address of any scheme to the application the desktop has for it, without waiting for
+// the application to start: the one way out beyond http(s), mailto and tel, for addresses the
+// program chose itself, never a page's.
 class AppLauncher {
 public:
     virtual ~AppLauncher() = default;

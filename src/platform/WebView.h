@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,10 @@ struct NavigationAction {
     // navigation's response does: NavigationResponse::isMainFrameMainResource).
     std::optional<bool> isMainFrame;
     bool opensNewWindow = false;  // a link or script that targets a new window
+    // The user's press of a key or button that started it, numbered per web view in the order
+    // of the presses; none when the engine says no user started it (a script or a frame on its
+    // own). Several navigations of one press carry the same number.
+    std::optional<std::uint64_t> userGesture;
 };
 
 enum class NavigationPolicy { allow, cancel };

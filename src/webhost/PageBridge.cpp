@@ -38,6 +38,7 @@ constexpr auto kRoutes = std::to_array<PageBridge::Route>({
     {"audience", serveAudience},
     {"update", serveUpdate},
     {"version", serveVersion},
+    {"fileDrag", serveFileDrag},
 });
 
 // What an inner frame gets, without effect, for the ops that act on the whole window.

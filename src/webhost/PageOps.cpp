@@ -94,6 +94,15 @@ void serveOpenUrl(BridgeCall call) {
     call.reply.value("ok");
 }
 
+void serveFileDrag(BridgeCall call) {
+    const std::string token = stringMember(call.body, "token").value_or("");
+    if (!boolMember(call.body, "ended")) {
+        call.controller.beginFileDrag(token);
+        return call.reply.value("ok");
+    }
+    call.controller.endFileDrag(token, std::move(call.reply));
+}
+
 void serveUpdate(BridgeCall call) {
     auto& context = call.controller.context();
     const auto page = DownloadPage::address(context.settings);

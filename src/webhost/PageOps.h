@@ -31,6 +31,11 @@ void serveImmersive(BridgeCall call);
 // to the desktop; any other scheme (also in other letter case) does nothing. Answers "ok".
 void serveOpenUrl(BridgeCall call);
 
+// "fileDrag": {token, ended}. The page began (ended false or missing) or ended a drag of its
+// documents named `token` (SuiteFileDrag); drops of it on the panels' site pages are taken only
+// in between. Answers "ok", after an end once the drops reported before it have arrived.
+void serveFileDrag(BridgeCall call);
+
 // "update": {act, url}. The act "install" sends the user to a download link, only one inside the
 // download page, and answers {"ok": true}; every other act goes to the update check.
 void serveUpdate(BridgeCall call);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/Json.h"
 
 namespace vx {
@@ -18,6 +20,11 @@ public:
     // Brings the shown panels of the controller's window to the front, so they stay above a
     // browser presented after them.
     virtual void raisePanels(WebViewController& /*controller*/) {}
+    // Keeps `hold` until every drop of suite files that the site pages of the controller's
+    // window's panels reported before now has reached the controller. Without panels it goes
+    // at once.
+    virtual void holdUntilDropsDelivered(WebViewController& /*controller*/,
+                                         std::shared_ptr<void> /*hold*/) {}
     // The controller is going: its window's panels go with it.
     virtual void controllerClosed(WebViewController& /*controller*/) {}
 };

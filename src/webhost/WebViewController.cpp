@@ -42,7 +42,8 @@ WebViewController::WebViewController(Token, AppContext& context, std::string sta
           context.incomingDir(), context.videos, context.downloads, context.deck)),
       store_(std::make_shared<DocStore>(context.platform.mainQueue(), context.settings,
                                         context.paths.dataRoot, context.paths.www,
-                                        context.platform.clock(), context.outstandingWork)) {}
+                                        context.platform.clock(), context.outstandingWork)),
+      desktopHandoff_(context.platform) {}
 
 WebViewController::~WebViewController() {
     // A save chooser still open goes with its window, as a cancel.
@@ -183,6 +184,20 @@ void WebViewController::showAssistant(const Json& request) {
 void WebViewController::raisePanels() {
     VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
     context_.panels->raisePanels(*this);
+}
+
+void WebViewController::endFileDrag(const std::string& token, Reply reply) {
+    VX_MAIN_THREAD_ONLY(context_.platform.mainQueue());
+    // Goes with the last hold: after the panels' pages took a script sent after their drops.
+    auto delivered = std::shared_ptr<void>(
+        nullptr, [weak = weak_from_this(), token, queue = &context_.platform.mainQueue(),
+                  reply = std::make_shared<Reply>(std::move(reply))](void*) {
+            queue->post([weak, token, reply] {
+                if (auto self = weak.lock()) self->fileDrag_.end(token);
+                reply->value("ok");
+            });
+        });
+    context_.panels->holdUntilDropsDelivered(*this, std::move(delivered));
 }
 
 void WebViewController::callWindowFunction(std::string_view name, const Json& argument) {

@@ -15,6 +15,8 @@
 #include "platform/FilePicker.h"
 #include "platform/ShareSheet.h"
 #include "platform/WebView.h"
+#include "webhost/DesktopHandoff.h"
+#include "webhost/SuiteFileDrag.h"
 #include "webhost/PageBlocks.h"
 #include "webhost/StatusBarStyle.h"
 #include "webhost/UserActivity.h"
@@ -119,6 +121,13 @@ public:
     void showAssistant(const Json& request);
     // Brings the shown floating panels above a browser presented after them.
     void raisePanels();
+    // The drag of suite files this window's page has under way; its drops on the panels' site
+    // pages are taken only while it lasts.
+    const SuiteFileDrag& fileDrag() const { return fileDrag_; }
+    void beginFileDrag(const std::string& token) { fileDrag_.begin(token); }
+    // The page's drag named `token` ended: once the drops the panels' site pages reported of it
+    // have arrived, it is over, and `reply` gets "ok".
+    void endFileDrag(const std::string& token, Reply reply);
     // The web blocks over this page; none before the page's first "web" call makes them.
     const std::shared_ptr<PageBlocks>& webBlocks() const { return webBlocks_; }
     void setWebBlocks(std::shared_ptr<PageBlocks> blocks) { webBlocks_ = std::move(blocks); }
@@ -242,6 +251,8 @@ private:
     const std::shared_ptr<DocStore> store_;
     StatusBarStyle statusStyle_ = StatusBarStyle::lightContent;
     bool immersive_ = false;
+    DesktopHandoff desktopHandoff_;
+    SuiteFileDrag fileDrag_;
     std::weak_ptr<WindowScene> scene_;
     bool pageLoaded_ = false;
     bool openPickerShown_ = false;

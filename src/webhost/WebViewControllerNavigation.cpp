@@ -17,7 +17,7 @@ NavigationPolicy WebViewController::decidePolicy(const NavigationAction& action)
             openBrowser(action.url, std::nullopt, true);
             break;
         case NavigationDecision::Handoff::desktop:
-            context_.platform.openURI(action.url);
+            desktopHandoff_.offer(action);
             break;
         case NavigationDecision::Handoff::none:
             break;

@@ -277,6 +277,7 @@ void FloatingPanel::requestFiles(int index, const std::vector<std::string>& keys
     auto host = host_.lock();
     WebView* suitePage = host ? host->webView() : nullptr;
     if (!suitePage || keys.empty() || !webs_.contains(index)) return;
+    if (!host->fileDrag().takesKeys(keys)) return;
     const std::weak_ptr<FloatingPanel> weak = weak_from_this();
     suitePage->callAsync(kFilesExportCall, Json{{"keys", keys}},
                          [weak, index, x, y](ScriptResult result) {
@@ -285,6 +286,13 @@ void FloatingPanel::requestFiles(int index, const std::vector<std::string>& keys
                                  self->putFiles(index, *result.value(), x, y);
                              }
                          });
+}
+
+void FloatingPanel::holdUntilDropsDelivered(const std::shared_ptr<void>& hold) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    for (auto& [index, page] : webs_) {
+        if (page) page->evaluate("0", FileDrop::kWorld, [hold](ScriptResult) {});
+    }
 }
 
 void FloatingPanel::putFiles(int index, const Json& files, double x, double y) {

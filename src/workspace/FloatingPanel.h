@@ -105,6 +105,9 @@ public:
     void hide();
     // Brings a shown panel above the others in its layer; nothing for a hidden one.
     void raise();
+    // Keeps `hold` until every drop its site pages reported before now has arrived here: a page
+    // takes a script after the messages it sent before it.
+    void holdUntilDropsDelivered(const std::shared_ptr<void>& hold);
     // Fills the layer, or returns to the floating frame; the filled frame is never saved.
     void setFull(bool on);
     void saveFrame();
@@ -116,8 +119,9 @@ public:
     void pageFullscreenChanged(bool on);
     // The page of site `index`, made and loaded on first use.
     WebView& web(int index);
-    // Suite files were dropped on the page of site `index` at (x, y): the window's suite page
-    // is asked for them by their keys, and what it gives goes to that page (putFiles).
+    // Suite files were dropped on the page of site `index` at (x, y): when the keys are those
+    // of the drag the window's suite page has under way, that page is asked for them, and what
+    // it gives goes to the site's page (putFiles). Keys of any other drag get nothing.
     void requestFiles(int index, const std::vector<std::string>& keys, double x, double y);
     // Hands file records ({name, mime, b64}) to the page of site `index` as a drop at (x, y).
     void putFiles(int index, const Json& files, double x, double y);

@@ -165,6 +165,14 @@ void PanelRouter::raisePanels(WebViewController& controller) {
     for (auto& [kind, panel] : found->second) panel->raise();
 }
 
+void PanelRouter::holdUntilDropsDelivered(WebViewController& controller,
+                                          std::shared_ptr<void> hold) {
+    VX_MAIN_THREAD_ONLY(platform_.mainQueue());
+    auto found = panels_.find(&controller);
+    if (found == panels_.end()) return;
+    for (auto& [kind, panel] : found->second) panel->holdUntilDropsDelivered(hold);
+}
+
 void PanelRouter::controllerClosed(WebViewController& controller) {
     panels_.erase(&controller);
 }

@@ -29,6 +29,8 @@ public:
     // The same request as an "ai" one.
     void showAssistant(WebViewController& controller, const Json& request) override;
     void raisePanels(WebViewController& controller) override;
+    void holdUntilDropsDelivered(WebViewController& controller,
+                                 std::shared_ptr<void> hold) override;
     void controllerClosed(WebViewController& controller) override;
 
     // The controller's panel of `kind`; none before its first request.

@@ -9,7 +9,8 @@ namespace vx {
 
 SiteViewDelegate::SiteViewDelegate(Platform& platform, DownloadCenter& downloads,
                                    std::weak_ptr<WebViewController> host, Hooks hooks)
-    : platform_(platform),
+    : desktopHandoff_(platform),
+      platform_(platform),
       downloads_(downloads),
       host_(std::move(host)),
       hooks_(std::move(hooks)),
@@ -17,7 +18,7 @@ SiteViewDelegate::SiteViewDelegate(Platform& platform, DownloadCenter& downloads
 
 NavigationPolicy SiteViewDelegate::decidePolicy(const NavigationAction& action) {
     const SitePolicy decision = SitePolicy::forNavigation(action);
-    if (!decision.toDesktop.empty()) platform_.openURI(decision.toDesktop);
+    if (!decision.toDesktop.empty()) desktopHandoff_.offer(action);
     if (!decision.loadInSameView.empty()) {
         // After the engine is done with the page's own call, which would otherwise stop it.
         platform_.mainQueue().post(

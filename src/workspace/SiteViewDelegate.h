@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/WebView.h"
+#include "webhost/DesktopHandoff.h"
 #include "workspace/SiteSignIn.h"
 
 namespace vx {
@@ -33,6 +34,10 @@ public:
     void downloadStarted(std::shared_ptr<Download> download) override;
     void authenticate(std::shared_ptr<AuthenticationChallenge> challenge) override;
     void didFinishNavigation() override;
+
+protected:
+    // The mail and phone addresses this view's site may open on the desktop.
+    DesktopHandoff desktopHandoff_;
 
 private:
     Platform& platform_;

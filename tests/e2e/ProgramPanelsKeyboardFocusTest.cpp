@@ -191,6 +191,70 @@ protected:
         ASSERT_EQ(sandbox.runTool({"xdotool", "mouseup", "1"}), 0);
     }
 
+    // The suite's own list of the sample documents in the window, and the assistant's panel over
+    // it showing the drop page of a site server of its own: where the first document and the
+    // panel are on the screen. Pictures are named after `shot`.
+    struct DropScene {
+        std::unique_ptr<LoopbackSites> site;
+        Rect item;
+        Rect panel;
+    };
+    void showDocumentsBesideADropSite(DropScene& scene, const std::string& shot) {
+        scene.site = serve("panel-drop.html");
+        ASSERT_NO_FATAL_FAILURE(setSetting("vx.panel.ai.origin.Claude", scene.site->origin()));
+        fs::copy_file(sandbox.www() / "desktop" / "panels-suite-list.html",
+                      sandbox.www() / "doc" / "index.html", fs::copy_options::overwrite_existing);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_TRUE(sandbox.activateAction("menuAssistant", kPageTimeoutSeconds));
+        ASSERT_TRUE(scene.site->waitFor("load=/new"));
+        std::optional<Rect> item;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (item = boxOnScreen(shot + "-before.png", 200, 40, 160)).has_value(); },
+            10))
+            << "the suite page lists no document";
+        const auto panel = panelOnScreen(shot + "-panel.png");
+        ASSERT_TRUE(panel);
+        scene.item = *item;
+        scene.panel = *panel;
+    }
+
+    // A drag as a hand on a mouse makes it that a page starts: pressed, held a moment so the page
+    // starts its drag, moved slowly, held over the target, let go.
+    void dragAsAPageDrags(double fromX, double fromY, double toX, double toY) {
+        auto at = [](double value) { return std::to_string(static_cast<int>(value)); };
+        ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", at(fromX), at(fromY)}), 0);
+        ASSERT_EQ(sandbox.runTool({"xdotool", "mousedown", "1"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        constexpr int kSteps = 40;
+        for (int step = 1; step <= kSteps; ++step) {
+            ASSERT_EQ(
+                sandbox.runTool({"xdotool", "mousemove", at(fromX + (toX - fromX) * step / kSteps),
+                                 at(fromY + (toY - fromY) * step / kSteps)}),
+                0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(sandbox.runTool({"xdotool", "mouseup", "1"}), 0);
+    }
+
+    // What a site page reported, in order, for a failure's message.
+    static std::string said(const LoopbackSites& site) {
+        std::string text;
+        for (const auto& report : site.reports()) text += report + "; ";
+        return text;
+    }
+
+    // Whether a site page reported a JSON file of a suite document among its drops.
+    static bool documentArrived(const LoopbackSites& site) {
+        for (const auto& report : site.reports()) {
+            if (report.starts_with("file=") &&
+                report.find(".json|application/json|{") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void click(double x, double y) {
         ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", std::to_string(static_cast<int>(x)),
                                    std::to_string(static_cast<int>(y)), "click", "1"}),
@@ -212,32 +276,6 @@ protected:
         const auto text = readWholeFile(sandbox.www() / "desktop" / page);
         EXPECT_TRUE(text) << page;
         return std::make_unique<LoopbackSites>(text.value_or(""));
-    }
-
-    // The desktop's default web browser becomes a recorder that notes the addresses it is given
-    // in `handed`, a line each.
-    void installBrowserRecorder(const fs::path& handed) {
-        const auto folder = sandbox.dataHome() / "recorder";
-        fs::create_directories(folder);
-        const auto recorder = folder / "record-address";
-        ASSERT_TRUE(writeFileAtomically(
-                        recorder, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + handed.string() + "'\n")
-                        .ok());
-        fs::permissions(recorder, fs::perms::owner_all);
-        fs::create_directories(sandbox.dataHome() / "applications");
-        ASSERT_TRUE(writeFileAtomically(
-                        sandbox.dataHome() / "applications" / "vx-e2e-browser.desktop",
-                        "[Desktop Entry]\nType=Application\nName=Browser recorder\n"
-                        "NoDisplay=true\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
-                        "Exec=" +
-                            recorder.string() + " %u\n")
-                        .ok());
-        fs::create_directories(sandbox.configHome());
-        ASSERT_TRUE(writeFileAtomically(sandbox.configHome() / "mimeapps.list",
-                                        "[Default Applications]\n"
-                                        "x-scheme-handler/http=vx-e2e-browser.desktop\n"
-                                        "x-scheme-handler/https=vx-e2e-browser.desktop\n")
-                        .ok());
     }
 
     ProgramSandbox sandbox;
@@ -390,60 +428,84 @@ TEST_F(ProgramPanelsKeyboardFocusTest, APagesFullScreenInNestedFramesFillsThePan
 }
 
 TEST_F(ProgramPanelsKeyboardFocusTest, SuiteFilesDraggedOntoAPanelReachTheSitePage) {
-    auto dropSite = serve("panel-drop.html");
-    ASSERT_NO_FATAL_FAILURE(setSetting("vx.panel.ai.origin.Claude", dropSite->origin()));
-    // The suite's own document list, of the sample documents a new store is given.
-    fs::copy_file(sandbox.www() / "desktop" / "panels-suite-list.html",
-                  sandbox.www() / "doc" / "index.html", fs::copy_options::overwrite_existing);
-    ASSERT_NO_FATAL_FAILURE(startProgram());
-    ASSERT_TRUE(sandbox.activateAction("menuAssistant", kPageTimeoutSeconds));
-    ASSERT_TRUE(dropSite->waitFor("load=/new"));
-
-    std::optional<Rect> item;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (item = boxOnScreen("panels2-drop-before.png", 200, 40, 160)).has_value(); },
-        10))
-        << "the suite page lists no document";
-    const auto panel = panelOnScreen("panels2-drop-panel.png");
-    ASSERT_TRUE(panel);
-    // Pressed, held a moment so the page starts its drag, moved slowly, held over the site page.
-    auto at = [](double value) { return std::to_string(static_cast<int>(value)); };
-    const double fromX = item->x + 20, fromY = item->y + item->height / 2;
-    const double toX = panel->x + panel->width / 2, toY = panel->y + panel->height / 2;
-    ASSERT_EQ(sandbox.runTool({"xdotool", "mousemove", at(fromX), at(fromY)}), 0);
-    ASSERT_EQ(sandbox.runTool({"xdotool", "mousedown", "1"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    constexpr int kSteps = 40;
-    for (int step = 1; step <= kSteps; ++step) {
-        ASSERT_EQ(
-            sandbox.runTool({"xdotool", "mousemove", at(fromX + (toX - fromX) * step / kSteps),
-                             at(fromY + (toY - fromY) * step / kSteps)}),
-            0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(sandbox.runTool({"xdotool", "mouseup", "1"}), 0);
+    DropScene scene;
+    ASSERT_NO_FATAL_FAILURE(showDocumentsBesideADropSite(scene, "panels2-drop"));
+    auto& dropSite = scene.site;
+    const Rect& item = scene.item;
+    const Rect& panel = scene.panel;
+    ASSERT_NO_FATAL_FAILURE(dragAsAPageDrags(item.x + 20, item.y + item.height / 2,
+                                             panel.x + panel.width / 2,
+                                             panel.y + panel.height / 2));
     ASSERT_TRUE(dropSite->waitFor("drop=1")) << "no drop reached the site page";
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            for (const auto& report : dropSite->reports()) {
-                if (report.starts_with("file=") &&
-                    report.find(".json|application/json|{") != std::string::npos) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        kSiteTimeoutSeconds))
+    EXPECT_TRUE(waitUntil([&] { return documentArrived(*dropSite); }, kSiteTimeoutSeconds))
         << "no JSON file of the document arrived";
     screenshot("panels2-drop-after.png");
+}
+
+// After the user dragged a suite document and dropped it back on the suite page, the user drags
+// the site's own element, which carries the document's drag text under the key the site knows,
+// onto the site page: the site gets nothing, and never sees the drop.
+TEST_F(ProgramPanelsKeyboardFocusTest, ASitesOwnDragOfASuiteKeyGetsNoDocument) {
+    DropScene scene;
+    ASSERT_NO_FATAL_FAILURE(showDocumentsBesideADropSite(scene, "panels2-own-drag"));
+    auto& hostile = scene.site;
+    const Rect& item = scene.item;
+    const Rect& panel = scene.panel;
+    // The document's drag ends on the suite page, below the list, clear of the panel.
+    const double fromX = item.x + 20, fromY = item.y + item.height / 2;
+    ASSERT_NO_FATAL_FAILURE(dragAsAPageDrags(fromX, fromY, fromX, item.maxY() + 150));
+
+    const auto own = boxOnScreen("panels2-own-drag-site.png", 40, 170, 90, panel.y);
+    ASSERT_TRUE(own) << "the site page shows no element of its own";
+    ASSERT_NO_FATAL_FAILURE(dragAsAPageDrags(own->x + own->width / 2, own->y + own->height / 2,
+                                             panel.x + panel.width / 2,
+                                             panel.maxY() - panel.height / 4));
+    ASSERT_TRUE(hostile->waitFor("dragstart"))
+        << "the site's own drag never began; it said: " << said(*hostile);
+    EXPECT_FALSE(waitUntil([&] { return documentArrived(*hostile); }, 8))
+        << "the site got the suite document";
+    EXPECT_EQ(hostile->count("drop=1"), 0);
+    screenshot("panels2-own-drag-after.png");
+}
+
+// A site page that sends a hundred frames to mail addresses on its own starts no application,
+// and the program's other window keeps its bridge answered as quickly as ever meanwhile.
+TEST_F(ProgramPanelsKeyboardFocusTest, MailFramesOfASitePageReachNoApplicationAndStallNoWindow) {
+    auto hostile = serve("panel-mail-frames.html");
+    ASSERT_NO_FATAL_FAILURE(setSetting("vx.panel.ai.origin.Claude", hostile->origin()));
+    const fs::path handed = sandbox.dataHome() / "handed-addresses.txt";
+    ASSERT_TRUE(sandbox.recordHandedAddresses({"mailto", "tel"}, handed));
+    // The other window's page is an app page of its own that times the bridge.
+    fs::copy_file(sandbox.www() / "desktop" / "bridge-timing.html",
+                  sandbox.www() / "sheets" / "index.html", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(sandbox.restoreWindowsOn({"doc/index.html", "sheets/index.html"}));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "ai"}}));
+    // The other window times its bridge for ten seconds from now; the site page sends its frames
+    // three seconds after its load.
+    ASSERT_TRUE(hostile->waitFor("load=/new"));
+    ASSERT_TRUE(records.put("timingGo", true));
+    ASSERT_TRUE(hostile->waitFor("frames=100"))
+        << "the site page never sent its frames; it said: " << said(*hostile);
+    screenshot("panels2-mail-frames.png");
+
+    const auto timing = records.waitFor("bridgeTiming", kPageTimeoutSeconds);
+    ASSERT_TRUE(timing) << "the other window never finished timing its bridge";
+    const double p99 = timing->value("p99", -1.0);
+    std::cout << "other window's bridge while the site sent its frames: "
+              << timing->value("count", 0) << " calls, p99 " << p99 << " ms, max "
+              << timing->value("max", -1.0) << " ms" << std::endl;
+    EXPECT_GT(timing->value("count", 0), 0);
+    // Generous: a stalled main loop holds every call for seconds.
+    EXPECT_LT(p99, 500);
+    EXPECT_EQ(readWholeFile(handed).value_or(""), "") << "the site page started an application";
 }
 
 TEST_F(ProgramPanelsKeyboardFocusTest, ACheckOffersTheBrowserByABannerWhoseButtonsWork) {
     auto streaming = serve("panel-unsupported.html");
     ASSERT_NO_FATAL_FAILURE(setSetting("vx.panel.watch.origin.Netflix", streaming->origin()));
     const fs::path handed = sandbox.dataHome() / "handed-addresses.txt";
-    ASSERT_NO_FATAL_FAILURE(installBrowserRecorder(handed));
+    ASSERT_TRUE(sandbox.recordHandedAddresses({"http", "https"}, handed));
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(panelAct({{"kind", "watch"}, {"site", 0}}));
     ASSERT_TRUE(streaming->waitFor("load=/browse"));

@@ -120,6 +120,37 @@ std::optional<std::uint64_t> ProgramSandbox::peakResidentBytes() const {
     return processMemoryBytes(pid(), "VmHWM");
 }
 
+bool ProgramSandbox::recordHandedAddresses(const std::vector<std::string>& schemes,
+                                           const fs::path& handed) const {
+    const auto folder = dataHome() / "recorder";
+    const auto recorder = folder / "record-address";
+    const auto applications = dataHome() / "applications";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    fs::create_directories(applications, error);
+    fs::create_directories(configHome(), error);
+    if (error) return false;
+    if (!writeFileAtomically(recorder,
+                             "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + handed.string() + "'\n")
+             .ok()) {
+        return false;
+    }
+    fs::permissions(recorder, fs::perms::owner_all, error);
+    std::string types;
+    std::string defaults = "[Default Applications]\n";
+    for (const auto& scheme : schemes) {
+        types += "x-scheme-handler/" + scheme + ";";
+        defaults += "x-scheme-handler/" + scheme + "=vx-e2e-recorder.desktop\n";
+    }
+    return !error &&
+           writeFileAtomically(applications / "vx-e2e-recorder.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Address recorder\n"
+                               "NoDisplay=true\nMimeType=" +
+                                   types + "\nExec=" + recorder.string() + " %u\n")
+               .ok() &&
+           writeFileAtomically(configHome() / "mimeapps.list", defaults).ok();
+}
+
 bool ProgramSandbox::restoreWindowOn(const std::string& path) const {
     return restoreWindowsOn({path});
 }

@@ -53,6 +53,12 @@ public:
     // none when it is not running.
     std::optional<std::uint64_t> peakResidentBytes() const;
 
+    // Makes the desktop's default application for each of `schemes` ("mailto", "https") a
+    // recorder that appends the address it is given to `handed`, a line each; the program still
+    // finds and starts it through its own launcher. False when it could not be set up.
+    bool recordHandedAddresses(const std::vector<std::string>& schemes,
+                               const std::filesystem::path& handed) const;
+
     // Makes the next start reopen one window on the page `path`, as a quit would have left it.
     bool restoreWindowOn(const std::string& path) const;
     // The same with one window per page path, in order.

@@ -124,9 +124,19 @@
 
   // --- Documents dragged out of a page ----------------------------------------------------------
 
-  // The records of the drag this page started last, by key; a site page can only get these, and
-  // only once, through the window's drop hand-over.
+  // The drag of documents this page has under way: its token, random and new for every drag,
+  // and its records by key, each key the token, ":" and the record's id. The native side takes
+  // drops of it on a panel's site only while it lasts; once it ends, anywhere, and the drops it
+  // made have been taken, the records are forgotten, so no key a site may have read works again.
   var dragged = null;
+
+  function dragToken() {
+    var bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return Array.prototype.map.call(bytes, function (byte) {
+      return (byte < 16 ? '0' : '') + byte.toString(16);
+    }).join('');
+  }
 
   function base64Of(text) {
     var bytes = new TextEncoder().encode(text);
@@ -139,18 +149,31 @@
 
   function offerOnDrag(event, records, title) {
     if (!event.dataTransfer) return;
-    dragged = {};
+    var token = dragToken();
+    var drag = { token: token, entries: {} };
     records.forEach(function (record) {
-      dragged[record.id] = { record: record, title: title };
+      drag.entries[token + ':' + record.id] = { record: record, title: title };
     });
-    event.dataTransfer.setData('text/plain', 'vx-files:' + Object.keys(dragged).join(','));
+    dragged = drag;
+    event.dataTransfer.setData('text/plain', 'vx-files:' + Object.keys(drag.entries).join(','));
     event.dataTransfer.effectAllowed = 'copy';
+    call('fileDrag', { token: token }).catch(function () {});
   }
+
+  // Wherever the drag ends, this page hears of it here.
+  document.addEventListener('dragend', function () {
+    var drag = dragged;
+    if (!drag) return;
+    var forget = function () {
+      if (dragged === drag) dragged = null;
+    };
+    call('fileDrag', { token: drag.token, ended: true }).then(forget, forget);
+  }, true);
 
   // Answers the keys of the drag this page started with one JSON file per record; any other key
   // makes the whole answer empty.
   window.vxFilesExport = function (keys) {
-    var offered = dragged;
+    var offered = dragged && dragged.entries;
     if (!offered || !Array.isArray(keys) || keys.length === 0) return Promise.resolve([]);
     var known = keys.every(function (key) {
       return typeof key === 'string' && Object.prototype.hasOwnProperty.call(offered, key);

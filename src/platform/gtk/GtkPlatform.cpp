@@ -93,9 +93,9 @@ void GtkPlatform::openURI(const std::string& uri) {
     if (!url) return;
     const std::string& scheme = url->scheme;
     if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") return;
-    // A desktop without a handler for the scheme simply opens nothing.
-    g_autoptr(GError) ignored = nullptr;
-    g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &ignored);
+    // Started without waiting: the main loop keeps serving every window while the desktop finds
+    // and starts the application. One without a handler for the scheme simply opens nothing.
+    appLauncher_.launch(uri, [](bool) {});
 }
 
 int GtkPlatform::run(int argc, char** argv, std::function<void()> activate, OpenFiles open) {

@@ -88,6 +88,28 @@ struct GtkWebView::Signals {
         return delegate ? *delegate : noDelegate();
     }
 
+    // The engine says whether a user's gesture is behind a navigation, not which one: the press
+    // it answers is the last one this view saw.
+    static std::optional<std::uint64_t> gestureOf(WebKitNavigationAction* action, gpointer self) {
+        const std::uint64_t presses = static_cast<GtkWebView*>(self)->presses_;
+        if (presses == 0 || !webkit_navigation_action_is_user_gesture(action)) return std::nullopt;
+        return presses;
+    }
+
+    // Counts the user's presses before the page sees them; never takes the event.
+    static gboolean pressed(GtkEventControllerLegacy*, GdkEvent* event, gpointer self) {
+        switch (gdk_event_get_event_type(event)) {
+            case GDK_BUTTON_PRESS:
+            case GDK_KEY_PRESS:
+            case GDK_TOUCH_BEGIN:
+                ++static_cast<GtkWebView*>(self)->presses_;
+                break;
+            default:
+                break;
+        }
+        return FALSE;
+    }
+
     static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self) {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decideResponse(decision, self);
@@ -101,6 +123,7 @@ struct GtkWebView::Signals {
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         NavigationAction navigation;
         navigation.url = uri ? uri : "";
+        navigation.userGesture = gestureOf(action, self);
         // WebKitGTK 2.50 does not say which frame a navigation targets (a link in a frame and
         // one in the top document look alike); a new window is a main frame of its own.
         navigation.opensNewWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
@@ -154,6 +177,7 @@ struct GtkWebView::Signals {
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
         NavigationAction navigation;
         navigation.url = uri ? uri : "";
+        navigation.userGesture = gestureOf(action, self);
         navigation.isMainFrame = true;
         navigation.opensNewWindow = true;
         auto* opener = static_cast<GtkWebView*>(self);
@@ -392,6 +416,10 @@ GtkWebView::GtkWebView(WebViewConfiguration configuration, GlibMainQueue& queue,
     if (configuration_.schemeHandler) {
         scheme_registration::attach(view_.get(), configuration_.schemeHandler, queue_);
     }
+    pressCounter_ = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(pressCounter_, GTK_PHASE_CAPTURE);
+    g_signal_connect(pressCounter_, "event", G_CALLBACK(Signals::pressed), this);
+    gtk_widget_add_controller(widget, pressCounter_);
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(view_.get(), "load-changed", G_CALLBACK(Signals::loadChanged), this);
     g_signal_connect(view_.get(), "load-failed", G_CALLBACK(Signals::loadFailed), this);
@@ -416,6 +444,7 @@ GtkWebView::~GtkWebView() {
     cancelLoadTimer();
     g_cancellable_cancel(evaluations_.get());
     g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_signal_handlers_disconnect_by_data(pressCounter_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
     g_object_set_data(G_OBJECT(view_.get()), kOwnerKey, nullptr);
     scheme_registration::detach(view_.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _GCancellable GCancellable;
+typedef struct _GtkEventController GtkEventController;
 
 namespace vx {
 
@@ -77,6 +79,10 @@ private:
     const WebKitWebView* openedBy_ = nullptr;
     GObjectPtr<GCancellable> evaluations_;
     MainQueue::TimerId loadTimer_ = 0;
+    // The user's presses of keys and buttons in this view so far, and what counts them (the
+    // widget's).
+    std::uint64_t presses_ = 0;
+    GtkEventController* pressCounter_ = nullptr;
     std::function<void(PageChange)> onPageChanged_;
     // Expires with the view, so that a late completion or reply knows it is gone.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

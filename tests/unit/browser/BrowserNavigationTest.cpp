@@ -53,6 +53,7 @@ TEST_P(BrowserNavigationPolicyTest, DecidesByTheSharedRule) {
     NavigationAction action;
     action.url = row.url;
     action.opensNewWindow = row.newWindow;
+    action.userGesture = 1;  // the user's click
     EXPECT_EQ(tab().decidePolicy(action), row.policy);
     // Nothing opens while the engine is still in the page's call.
     EXPECT_EQ(browser().tabs().size(), before);
@@ -130,6 +131,7 @@ TEST_P(BrowserNewWindowTest, IsASelectedTabOfTheOpenersPageProcessThatLoadsNothi
     action.url = row.url;
     action.isMainFrame = true;
     action.opensNewWindow = true;
+    action.userGesture = 1;  // the user's click
     if (row.decidedFirst) {
         ASSERT_EQ(asking.decidePolicy(action), NavigationPolicy::allow);
     }

@@ -24,7 +24,8 @@ TEST(BridgeTable, ComparesTheOpsInTheirTestOrder) {
                 ElementsAre("db", "share", "save", "pdf", "printPdf", "print", "statusBar",
                             "immersive", "openUrl", "pendingFiles", "clearPending", "nextPending",
                             "pickFile", "caps", "orb", "video", "files", "web", "docOpen",
-                            "focusDoc", "openWindow", "audience", "update", "version"));
+                            "focusDoc", "openWindow", "audience", "update", "version",
+                            "fileDrag"));
 }
 
 // Every service answers with its own name, so each row shows where it went.
@@ -77,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{R"({"op":"print","layout":{}})", R"("printLayout")"},
         std::pair{R"({"op":"statusBar"})", R"("ok")"},
         std::pair{R"({"op":"immersive"})", R"("ok")"}, std::pair{R"({"op":"openUrl"})", R"("ok")"},
+        std::pair{R"({"op":"fileDrag"})", R"("ok")"},
         std::pair{R"({"op":"pendingFiles"})", R"("[]")"},
         std::pair{R"({"op":"clearPending"})", "0"}, std::pair{R"({"op":"nextPending"})", R"("ok")"},
         std::pair{R"({"op":"pickFile"})", R"("ok")"},

@@ -37,7 +37,9 @@ TEST_P(NavigationPolicyTest, DecidesByTheSchemeAsWrittenAndHandsWebAndMailAddres
     auto* delegate = viewOf(*controller).configuration().delegate;
     ASSERT_EQ(delegate, controller.get());
 
-    auto policy = delegate->decidePolicy(NavigationAction{expected.url, isMainFrame, false});
+    // Started by the user's click: a sub-frame's navigation never goes to the desktop.
+    auto policy =
+        delegate->decidePolicy(NavigationAction{expected.url, isMainFrame, false, 1});
 
     EXPECT_EQ(policy, expected.policy);
     if (expected.effect == Effect::browser) {
@@ -48,7 +50,7 @@ TEST_P(NavigationPolicyTest, DecidesByTheSchemeAsWrittenAndHandsWebAndMailAddres
     } else {
         EXPECT_THAT(browser_->openings, IsEmpty());
     }
-    if (expected.effect == Effect::desktop) {
+    if (expected.effect == Effect::desktop && isMainFrame) {
         EXPECT_THAT(platform_.openedURIs(), ElementsAre(expected.url));
     } else {
         EXPECT_THAT(platform_.openedURIs(), IsEmpty());

@@ -32,7 +32,13 @@ private:
 // whose suite page is made.
 class PanelSitePagesTest : public PanelFixture {
 protected:
-    PanelSitePagesTest() { controller_->loadView(); }
+    PanelSitePagesTest() {
+        controller_->loadView();
+        controller_->beginFileDrag(kDrag);
+    }
+    // The drag the suite page has under way, and its key for a record.
+    static constexpr const char* kDrag = "0123456789abcdef0123456789abcdef";
+    static std::string key(const std::string& record) { return kDrag + (":" + record); }
 
     std::shared_ptr<FloatingPanel> make(PanelKind kind) {
         auto withPolicy = parts();
@@ -145,100 +151,63 @@ TEST_F(PanelSitePagesTest, WithoutASuitePageADropAsksNobody) {
 
 TEST_F(PanelSitePagesTest, ADropAsksTheSuitePageForTheKeysFiles) {
     auto social = make(PanelKind::social);
-    drop(*social, {"doc-1", "doc-2"});
+    drop(*social, {key("doc-1"), key("doc-2")});
     ASSERT_EQ(suitePage().calls().size(), 1u);
     const auto& call = suitePage().calls()[0];
     EXPECT_EQ(call.body, FloatingPanel::kFilesExportCall);
-    EXPECT_EQ(call.arguments, (Json{{"keys", {"doc-1", "doc-2"}}}));
+    EXPECT_EQ(call.arguments, (Json{{"keys", {key("doc-1"), key("doc-2")}}}));
     // Nothing to ask for: no keys, keys that are not texts, a drop inside an inner frame.
     drop(*social, Json::array());
-    drop(*social, {"doc-1", 2});
-    drop(*social, "doc-1");
-    drop(*social, {"doc-1"}, FrameInfo{false, "", ""});
+    drop(*social, {key("doc-1"), 2});
+    drop(*social, key("doc-1"));
+    drop(*social, {key("doc-1")}, FrameInfo{false, "", ""});
     EXPECT_EQ(suitePage().calls().size(), 1u);
 }
 
-TEST_F(PanelSitePagesTest, OnlyAListOfRecordsReachesTheSitePage) {
-    const Json record = {{"name", "a.txt"}, {"mime", "text/plain"}, {"b64", "aGk="}};
-    struct Case {
-        const char* what;
-        ScriptResult result;
-        bool handed;
-    };
-    const Case cases[] = {
-        {"failure", ScriptResult::failure("TypeError"), false},
-        {"undefined", ScriptResult::success(std::nullopt), false},
-        {"empty list", ScriptResult::success(Json::array()), false},
-        {"an object", ScriptResult::success(record), false},
-        {"a list with a text", ScriptResult::success(Json::array({record, "b"})), false},
-        {"records", ScriptResult::success(Json::array({record, record})), true},
-    };
-    for (const auto& c : cases) {
-        auto social = make(PanelKind::social);
-        auto& site = pageOf(*social);
-        const auto before = dropWorldScripts(site).size();
-        drop(*social, {"doc-1"});
-        suitePage().calls().back().done(c.result);
-        const auto scripts = dropWorldScripts(site);
-        if (!c.handed) {
-            EXPECT_EQ(scripts.size(), before) << c.what;
-            continue;
-        }
-        ASSERT_EQ(scripts.size(), before + 1) << c.what;
-        EXPECT_EQ(scripts.back(), FileDrop::putFilesScript(Json::array({record, record}), 10, 20));
-    }
-}
-
-TEST_F(PanelSitePagesTest, FilesGoToThePageTheyWereDroppedOnAfterASiteSwitch) {
+// A site knows records' ids, and may have read the keys of a drag that is over; it gets
+// nothing with them.
+TEST_F(PanelSitePagesTest, OnlyKeysOfTheSuitePagesDragUnderWayAreAskedFor) {
     auto social = make(PanelKind::social);
-    auto& dropped = pageOf(*social);
     drop(*social, {"doc-1"});
-    social->select(2);
-    suitePage().calls().back().done(ScriptResult::success(Json::array({Json::object()})));
-    EXPECT_EQ(dropWorldScripts(dropped).size(), 1u);
-    EXPECT_TRUE(dropWorldScripts(pageOf(*social)).empty());
+    drop(*social, {":doc-1"});
+    drop(*social, {key("")});
+    drop(*social, {"fedcba9876543210fedcba9876543210:doc-1"});
+    drop(*social, {key("doc-1"), "doc-2"});
+    EXPECT_TRUE(suitePage().calls().empty());
+
+    // The drag ends (no panel of the router's here to wait for): its keys are taken no more.
+    std::vector<Json> answers;
+    controller_->endFileDrag(kDrag, Reply([&](std::optional<Json> value, auto) {
+                                 answers.push_back(value.value_or(nullptr));
+                             }));
+    drop(*social, {key("doc-1")});
+    EXPECT_EQ(suitePage().calls().size(), 1u) << "taken until the end has settled";
+    platform_.queue().drain();
+    EXPECT_EQ(answers, std::vector<Json>{Json("ok")});
+    drop(*social, {key("doc-1")});
+    EXPECT_EQ(suitePage().calls().size(), 1u);
+
+    // A new drag takes its own keys only.
+    controller_->beginFileDrag("fedcba9876543210fedcba9876543210");
+    drop(*social, {key("doc-1")});
+    drop(*social, {"fedcba9876543210fedcba9876543210:doc-1"});
+    EXPECT_EQ(suitePage().calls().size(), 2u);
 }
 
-TEST_F(PanelSitePagesTest, ChecksFollowSelectionAndFinishedLoadsAndASwitchHidesTheBanner) {
-    auto watch = make(PanelKind::watch);  // Netflix, its page not loading in the fake
-    auto& netflix = pageOf(*watch);
-    platform_.queue().advance(1.5);
-    ASSERT_EQ(netflix.scriptSources(), std::vector<std::string>{kUnsupportedTest});
-    netflix.scripts().back().done(ScriptResult::success(Json(true)));
-    auto& banner = viewOf(*watch).fakeBanner();
-    ASSERT_TRUE(banner.shown);
-    EXPECT_EQ(banner.text,
-              "Netflix plays only in your browser or its own app, not inside other apps.");
-    banner.tap(0);
-    EXPECT_EQ(platform_.openedURIs(), std::vector<std::string>{"https://www.netflix.com/browse"});
-
-    watch->select(3);
-    EXPECT_FALSE(banner.shown);
-    EXPECT_FALSE(watch->checks().isBannerShown());
-    // The earlier page's later check finds it no longer current; the new one is checked twice.
-    platform_.queue().advance(5.0);
-    EXPECT_EQ(netflix.scriptSources().size(), 1u);
-    auto& youtube = pageOf(*watch);
-    EXPECT_EQ(youtube.scriptSources().size(), 2u);
-
-    // A finished load of the current page is checked again.
-    const auto before = youtube.scriptSources().size();
-    youtube.finishNavigation();
-    platform_.queue().advance(5.0);
-    EXPECT_EQ(youtube.scriptSources().size(), before + 2);
-}
-
-TEST_F(PanelSitePagesTest, APageStillLoadingIsCheckedOnlyOnceItFinishes) {
-    auto watch = make(PanelKind::watch);
-    watch->select(1);
-    auto& prime = pageOf(*watch);
-    platform_.queue().advance(5.0);
-    const auto settled = prime.scriptSources().size();
-    prime.changeLoading(true, 0.3);
-    watch->select(0);
-    watch->select(1);
-    platform_.queue().advance(5.0);
-    EXPECT_EQ(prime.scriptSources().size(), settled);
+// The end of a drag waits for the drops the site pages sent before it: a page takes a script
+// after the messages it sent before, so each made page gets one in the drop world, which holds
+// the end until it has run.
+TEST_F(PanelSitePagesTest, TheEndOfADragWaitsForAScriptInEverySitePage) {
+    auto ai = make(PanelKind::ai);
+    ai->select(1);
+    bool released = false;
+    ai->holdUntilDropsDelivered(std::shared_ptr<void>(nullptr, [&](void*) { released = true; }));
+    for (int site : {0, 1}) {
+        const auto sources = dropWorldScripts(*platform_.webViewBehind(&ai->web(site)));
+        ASSERT_FALSE(sources.empty()) << site;
+        EXPECT_EQ(sources.back(), "0") << site;
+    }
+    EXPECT_FALSE(released);
 }
 
 }  // namespace

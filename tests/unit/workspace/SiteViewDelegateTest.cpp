@@ -27,9 +27,10 @@ protected:
 };
 
 TEST_F(SiteViewDelegateTest, OnlyMailAndPhoneAddressesReachTheDesktop) {
+    std::uint64_t click = 0;  // each the user's own
     for (const char* url : {"mailto:a@example.test", "vxoffice://app/", "file:///tmp/x",
                             "zoommtg://join", "https://example.test/"}) {
-        delegate_->decidePolicy(NavigationAction{url});
+        delegate_->decidePolicy(NavigationAction{url, std::nullopt, false, ++click});
     }
     EXPECT_EQ(platform_.openedURIs(), std::vector<std::string>{"mailto:a@example.test"});
 }
