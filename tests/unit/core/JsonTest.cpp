@@ -49,7 +49,7 @@ TEST(JsonTest, ParseJsonGivesNothingOnSyntaxErrors) {
         EXPECT_EQ(parseJson(text), std::nullopt) << text;
     }
     // What follows a NUL byte is not skipped.
-    for (const std::string text :
+    for (const std::string& text :
          {std::string("2\0x", 3), std::string("{\"a\":1}\0", 8), std::string("\0", 1)}) {
         EXPECT_EQ(parseJson(text), std::nullopt);
         EXPECT_FALSE(isJsonText(text));
@@ -122,7 +122,9 @@ TEST(JsonTest, ValuesNestedDeeperThanTheBoundAreRefused) {
         EXPECT_EQ(isJsonText(text), reads);
         const auto parsed = parseJson(text);
         ASSERT_EQ(parsed.has_value(), reads);
-        if (reads) EXPECT_EQ(compactJson(*parsed), text);
+        if (reads) {
+            EXPECT_EQ(compactJson(*parsed), text);
+        }
     }
     // Depth counts nesting, not containers side by side; a lone surrogate changes nothing.
     std::string wide = "[";

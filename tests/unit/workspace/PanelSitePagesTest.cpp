@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "PanelFixture.h"
 #include "core/PageScripts.h"
 #include "workspace/FileDrop.h"
@@ -200,14 +202,16 @@ TEST_F(PanelSitePagesTest, OnlyKeysOfTheSuitePagesDragUnderWayAreAskedFor) {
 TEST_F(PanelSitePagesTest, TheEndOfADragWaitsForAScriptInEverySitePage) {
     auto ai = make(PanelKind::ai);
     ai->select(1);
-    bool released = false;
-    ai->holdUntilDropsDelivered(std::shared_ptr<void>(nullptr, [&](void*) { released = true; }));
+    // The pages keep their scripts' completions, and with them the hold, past the test's end.
+    auto released = std::make_shared<bool>(false);
+    ai->holdUntilDropsDelivered(
+        std::shared_ptr<void>(nullptr, [released](void*) { *released = true; }));
     for (int site : {0, 1}) {
         const auto sources = dropWorldScripts(*platform_.webViewBehind(&ai->web(site)));
         ASSERT_FALSE(sources.empty()) << site;
         EXPECT_EQ(sources.back(), "0") << site;
     }
-    EXPECT_FALSE(released);
+    EXPECT_FALSE(*released);
 }
 
 }  // namespace
