@@ -24,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Settings reread(file);
     VX_FUZZ_CHECK(reread.get("vx.fuzz") == Json(42));
-    VX_FUZZ_CHECK(fuzz::entryCount(folder.path()) == 1);
+    // Beside the file there is nothing but the copies of contents that did not read, kept aside
+    // before the defaults were written; they go before the next input.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "settings.json") continue;
+        VX_FUZZ_CHECK(name.starts_with("settings.json.") && name.ends_with(".damaged"));
+        std::filesystem::remove(entry.path());
+    }
     return 0;
 }
