@@ -68,8 +68,8 @@ int main() {
                                                folder.path() / "www", clock, outstanding);
     // The copy runs on the thread that keeps: what is timed is the copy and its record.
     vx::test::InlineWorkQueue work;
-    vx::DownloadStore store(folder.path() / "data" / "files" / "downloads", folder.path() / "tmp",
-                            clock);
+    const auto store = std::make_shared<vx::DownloadStore>(
+        folder.path() / "data" / "files" / "downloads", folder.path() / "tmp", clock);
 
     std::vector<double> copies;
     std::vector<double> syncedCopies;
@@ -100,7 +100,7 @@ int main() {
         std::optional<vx::Json> record;
         keeps.push_back(secondsOf([&] {
             bool kept = false;
-            store.keep(source, "bench", docs, work, main, [&](std::optional<vx::Json> answer) {
+            store->keep(source, "bench", docs, work, main, [&](std::optional<vx::Json> answer) {
                 record = std::move(answer);
                 kept = true;
             });
@@ -110,7 +110,7 @@ int main() {
             std::fprintf(stderr, "keep failed\n");
             return 1;
         }
-        if (auto kept = store.fileURL((*record)["id"].get<std::string>())) fs::remove(*kept);
+        if (auto kept = store->fileURL((*record)["id"].get<std::string>())) fs::remove(*kept);
         ::sync();
     }
     const double copyRate = kFileBytes / kMiB / median(copies);
